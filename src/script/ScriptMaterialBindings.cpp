@@ -93,18 +93,6 @@ const char* const kAttributeText = "material.functions()";
 const char* const kColorFunctionText = "material.SetDiffuseColor()";
 const char* const kTextureFunctionsText = "lTextureFuns";
 
-void MatZero(ScriptValue* value, int32_t type)
-{
-    value->type = type;
-    std::memset(value->payload, 0, sizeof value->payload);
-}
-
-void MatString(ScriptValue* value, const char* text)
-{
-    MatZero(value, ST_STRING);
-    value->SetPointer(ScriptDupString(text ? text : ""));
-}
-
 float MatFloat(const ScriptValue& v) { return v.type == ST_INT ? float(v.Int()) : v.Float(); }
 int32_t MatInt(const ScriptValue& v) { return v.type == ST_FLOAT ? ScriptFloatToInt(v.Float()) : v.Int(); }
 
@@ -200,7 +188,7 @@ void MaterialNameEval(SCExpr* object, ScriptObject* script, ScriptValue* value, 
 {
     bool ok = false;
     Material* m = MaterialOperand(object, script, kNameText, &ok);
-    MatString(value, m ? m->name.c_str() : "");
+    ScriptStringValue(value, m ? m->name.c_str() : "");
 }
 
 void MaterialNameAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t)
@@ -217,7 +205,7 @@ void MaterialScalarEval(SCExpr* object, ScriptObject* script, ScriptValue* value
 {
     bool ok = false;
     Material* m = MaterialOperand(object, script, kScalarText, &ok);
-    MatZero(value, ST_FLOAT);
+    ScriptZeroValue(value, ST_FLOAT);
     if (!m) return;
     const bool back = index > MAT_SCALAR_BACK_OFFSET;
     const MaterialProperties* p = FrontOrBack(m, back);
@@ -268,7 +256,7 @@ void MaterialIntEval(SCExpr* object, ScriptObject* script, ScriptValue* value, i
 {
     bool ok = false;
     Material* m = MaterialOperand(object, script, kIntText, &ok);
-    MatZero(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!m) return;
     bool flag = false;
     switch (index) {
@@ -330,7 +318,7 @@ void MaterialColorEval(SCExpr* object, ScriptObject* script, ScriptValue* value,
 {
     bool ok = false;
     Material* m = MaterialOperand(object, script, kColorText, &ok);
-    MatZero(value, ST_FLOAT3);
+    ScriptZeroValue(value, ST_FLOAT3);
     if (!m) return;
     const bool back = index > MAT_COLOR_BACK_OFFSET;
     const ColorRGBA* c = ColorField(FrontOrBack(m, back), back ? index - MAT_COLOR_BACK_OFFSET : index);
@@ -357,7 +345,7 @@ void MaterialColorInvoke(SCExpr* object, ScriptObject* script, ScriptValue* argu
 {
     bool ok = false;
     Material* m = MaterialOperand(object, script, kColorFunctionText, &ok);
-    MatZero(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!m || argumentCount < 1 || arguments[0].type != ST_FLOAT3) return;
     SetColor(m->front.get(), index + MAT_AMBIENT, arguments[0].Float(0), arguments[0].Float(1),
              arguments[0].Float(2));
@@ -394,11 +382,11 @@ void ChannelInvoke(ScriptObject* script, Material* m, bool back, ScriptValue* ar
     MaterialProperties* p = m ? FrontOrBack(m, back) : nullptr;
     switch (index) {
     case MAT_GET_TEXTURE:
-        MatZero(value, ST_TEXTURE);
+        ScriptZeroValue(value, ST_TEXTURE);
         value->SetHandle(ST_TEXTURE, p && inRange ? MatRootTexture(p->GetTexture(channel)) : nullptr);
         return;
     case MAT_SET_TEXTURE: {
-        MatZero(value, ST_INT);
+        ScriptZeroValue(value, ST_INT);
         if (!p || !inRange) return;
         value->SetInt(1);
         auto* texture = argumentCount > 1 && arguments[1].type == ST_TEXTURE
@@ -414,7 +402,7 @@ void ChannelInvoke(ScriptObject* script, Material* m, bool back, ScriptValue* ar
     case MAT_GET_BLEND_MODE:
     case MAT_GET_ALPHA_MODE:
     case MAT_GET_PERCENT:
-        MatZero(value, ST_INT);
+        ScriptZeroValue(value, ST_INT);
         if (!p) return;
         value->SetInt(index == MAT_GET_BLEND_MODE   ? p->GetBlendMode(channel)
                       : index == MAT_GET_ALPHA_MODE ? p->GetAlphaMode(channel)
@@ -423,7 +411,7 @@ void ChannelInvoke(ScriptObject* script, Material* m, bool back, ScriptValue* ar
     case MAT_SET_BLEND_MODE:
     case MAT_SET_ALPHA_MODE:
     case MAT_SET_PERCENT:
-        MatZero(value, ST_INT);
+        ScriptZeroValue(value, ST_INT);
         if (!p) return;
         if (index == MAT_SET_BLEND_MODE) {
             value->SetInt(p->GetBlendMode(channel));
@@ -438,7 +426,7 @@ void ChannelInvoke(ScriptObject* script, Material* m, bool back, ScriptValue* ar
         m->UpdateFlags();
         m->sampleOutOfDate = true;
         return;
-    default: MatZero(value, ST_INT); return;
+    default: ScriptZeroValue(value, ST_INT); return;
     }
 }
 
@@ -450,7 +438,7 @@ void FrontChannelInvoke(SCExpr* object, ScriptObject* script, ScriptValue* argum
     bool ok = false;
     Material* m = MaterialOperand(object, script, kChannelText, &ok);
     if (!ok) {
-        MatZero(value, ChannelResultType(index));
+        ScriptZeroValue(value, ChannelResultType(index));
         return;
     }
     ChannelInvoke(script, m, false, arguments, value, index, argumentCount);
@@ -462,7 +450,7 @@ void BackChannelInvoke(SCExpr* object, ScriptObject* script, ScriptValue* argume
     bool ok = false;
     Material* m = MaterialOperand(object, script, kChannelText, &ok);
     if (!ok) {
-        MatZero(value, ChannelResultType(index));
+        ScriptZeroValue(value, ChannelResultType(index));
         return;
     }
     ChannelInvoke(script, m, true, arguments, value, index, argumentCount);
@@ -503,7 +491,7 @@ void FlagMaterialsUsing(ScriptObject* script, const TextureObject* texture)
 void TextureStringEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t)
 {
     TextureObject* texture = TextureOperand(object, script, "name");
-    MatString(value, texture ? texture->name.c_str() : "");
+    ScriptStringValue(value, texture ? texture->name.c_str() : "");
 }
 
 void TextureStringAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t)
@@ -522,7 +510,7 @@ void TextureIntEval(SCExpr* object, ScriptObject* script, ScriptValue* value, in
 {
     static const char* const kNames[] = {"", "Marked", "CubeMap", "InvertImage"};
     TextureObject* texture = TextureOperand(object, script, kNames[index]);
-    MatZero(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!texture) return;
     const ProjectTexture* listed = ScriptFindProjectTexture(script->project, texture);
     switch (index) {
@@ -576,21 +564,21 @@ void TextureInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments,
 {
     TextureObject* texture = TextureOperand(object, script, kTextureFunctionsText);
     const bool returnsName = index == TEX_GET_FILE_NAME || index == TEX_GET_CUBE_MAP_FILE_NAME;
-    if (returnsName) MatString(value, "");
-    else MatZero(value, ST_INT);
+    if (returnsName) ScriptStringValue(value, "");
+    else ScriptZeroValue(value, ST_INT);
     if (!texture) return;
     const char* name = argumentCount > 0 && arguments[0].type == ST_STRING ? arguments[0].String() : nullptr;
     switch (index) {
     case TEX_GET_FILE_NAME: {
         value->Release();
-        MatString(value, FaceFileName(script, texture, 0).c_str());
+        ScriptStringValue(value, FaceFileName(script, texture, 0).c_str());
         break;
     }
     case TEX_GET_CUBE_MAP_FILE_NAME: {
         const int32_t face = argumentCount > 0 ? MatInt(arguments[0]) : -1;
         if (face < 0) break;
         value->Release();
-        MatString(value, FaceFileName(script, texture, face).c_str());
+        ScriptStringValue(value, FaceFileName(script, texture, face).c_str());
         break;
     }
     case TEX_SET_FILE_NAME:
@@ -636,7 +624,7 @@ public:
     {
         ScriptValue name;
         if (nameExpr) nameExpr->Eval(script, &name);
-        MatZero(value, ST_TEXTURE);
+        ScriptZeroValue(value, ST_TEXTURE);
         const char* text = name.type == ST_STRING ? name.String() : nullptr;
         value->SetHandle(ST_TEXTURE, ScriptAddProjectTexture(script->project, text ? text : "", false));
         name.Release();
@@ -707,14 +695,14 @@ void ScriptAttributeCall(AttributeTree* tree, const ScriptValue* arguments, int3
                          ScriptValue* value, int32_t index)
 {
     if (index == ATTRIBUTES_COUNT) {
-        MatZero(value, ST_INT);
+        ScriptZeroValue(value, ST_INT);
         int32_t count = 0;
         if (tree)
             for (Attribute* a = tree->First(); a; a = static_cast<Attribute*>(a->next)) ++count;
         value->SetInt(count);
         return;
     }
-    MatZero(value, ST_ATTRIBUTE);
+    ScriptZeroValue(value, ST_ATTRIBUTE);
     value->SetHandle(ST_ATTRIBUTE, nullptr);
     if (!tree || argumentCount < 1) return;
     const char* name = arguments[0].type == ST_STRING ? arguments[0].String() : nullptr;

@@ -131,18 +131,7 @@ const char* const kBuildTexts[] = {"shape.Open()",      "shape.Close()",     "sh
 const char* const kBuildOperandTexts[] = {"Open()",     "Close()",     "AddPoint()", "AddTexCoord()",
                                           "OpenFace()", "CloseFace()", "VertexN()",  "TexCoordN()"};
 
-void ZeroValue(ScriptValue* value, int32_t type)
-{
-    value->type = type;
-    std::memset(value->payload, 0, sizeof value->payload);
-}
-
-void SetPoint3(ScriptValue* value, const Point3& p)
-{
-    value->SetFloat(p.x, 0);
-    value->SetFloat(p.y, 1);
-    value->SetFloat(p.z, 2);
-}
+void SetPoint3(ScriptValue* value, const Point3& p) { ScriptPoint3Value(value, p.x, p.y, p.z); }
 
 int32_t IntArg(const ScriptValue* arguments, int32_t argumentCount, int32_t i)
 {
@@ -208,7 +197,7 @@ bool BuildingAllowed(ScriptObject* script, int32_t member)
 void BuildInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                  int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!BuildingAllowed(script, index)) return;
     if (index == BUILD_OPEN && script->openShape) {
         ScriptError(script, "shape.Open() called with HasOpenShape == true");
@@ -321,7 +310,7 @@ int32_t FaceBit(const SimpleSolid& mesh, int32_t f, uint32_t bit)
 void SolidGets(ScriptObject* script, const SimpleSolid* mesh, const ScriptValue* arguments, int32_t argumentCount,
                ScriptValue* value, int32_t index)
 {
-    ZeroValue(value, ReaderType(index));
+    ScriptZeroValue(value, ReaderType(index));
     const int32_t i = IntArg(arguments, argumentCount, 0);
     const int32_t j = IntArg(arguments, argumentCount, 1);
     if (index == READ_NORMAL) SetPoint3(value, Point3{0, 1, 0});
@@ -408,7 +397,7 @@ void SolidGets(ScriptObject* script, const SimpleSolid* mesh, const ScriptValue*
 void ShapeGetsInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                      int32_t argumentCount)
 {
-    ZeroValue(value, ReaderType(index));
+    ScriptZeroValue(value, ReaderType(index));
     if (!ScriptRequireObjectMode(script, "GetNumXXX()")) return;
     MeshCom* component = MeshShapeArg(object, script, "GetNumXXX()");
     if (!component && index != READ_IS_NEW) return;
@@ -418,7 +407,7 @@ void ShapeGetsInvoke(SCExpr* object, ScriptObject* script, ScriptValue* argument
 void MeshDataGetsInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value,
                         int32_t index, int32_t argumentCount)
 {
-    ZeroValue(value, ReaderType(index));
+    ScriptZeroValue(value, ReaderType(index));
     if (!ScriptRequireObjectMode(script, "lMeshDataGets()")) return;
     SimpleSolid* mesh = MeshDataArg(object, script, "lMeshDataGets()");
     if (!mesh) return;
@@ -472,7 +461,7 @@ int32_t SolidSelects(SimpleSolid* mesh, const ScriptValue* arguments, int32_t ar
 void ShapeSelectsInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value,
                         int32_t index, int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "GetNumXXX()")) return;
     if (MeshCom* component = MeshShapeArg(object, script, "GetNumXXX()"))
         value->SetInt(SolidSelects(component->mesh.get(), arguments, argumentCount, index));
@@ -481,7 +470,7 @@ void ShapeSelectsInvoke(SCExpr* object, ScriptObject* script, ScriptValue* argum
 void MeshDataSelectsInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value,
                            int32_t index, int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "lMeshDataSelects()")) return;
     if (SimpleSolid* mesh = MeshDataArg(object, script, "lMeshDataSelects()"))
         value->SetInt(SolidSelects(mesh, arguments, argumentCount, index));
@@ -513,7 +502,7 @@ int32_t SetFaceHasTexCoords(SimpleSolid* mesh, int32_t f, bool on)
 void SetterInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                   int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "MeshSetXXX()")) return;
     MeshCom* component = MeshShapeArg(object, script, "MeshSetXXX()");
     if (!component) return;
@@ -551,7 +540,7 @@ void SetterInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, 
 void MaterialSetterInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t,
                           int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "MeshSetXXX()")) return;
     bool wasShape = false;
     ComRec* component = nullptr;
@@ -592,7 +581,7 @@ void MaterialSetterInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arg
 void DeleterInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                    int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "MeshShapeEditXXX()")) return;
     MeshCom* component = MeshShapeArg(object, script, "MeshShapeEditXXX()");
     if (!component) return;
@@ -627,7 +616,7 @@ void DeleterInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments,
 void EdgeSharpnessInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t,
                          int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "shape.SetEdgeRounded()")) return;
     MeshCom* component = MeshShapeArg(object, script, "SetEdgeRounded()");
     if (!component) return;
@@ -642,7 +631,7 @@ void EdgeSharpnessInvoke(SCExpr* object, ScriptObject* script, ScriptValue* argu
 void AddMaterialInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t,
                        int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "shape.AddMaterial()")) return;
     MeshCom* component = MeshShapeArg(object, script, "AddMaterial()");
     if (!component) return;
@@ -725,7 +714,7 @@ TriData* TriDataArg(SCExpr* object, ScriptObject* script, const char* what)
 
 void TriCountInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptValue* value, int32_t index, int32_t)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     const char* what = index == TRI_NUM_POINTS      ? "GetNumPoints()"
                        : index == TRI_NUM_TRIANGLES ? "GetNumTriangles()"
                                                     : "GetNumMaterials()";
@@ -740,7 +729,7 @@ void TriCountInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptVa
 void TriPointInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                     int32_t argumentCount)
 {
-    ZeroValue(value, ST_FLOAT3);
+    ScriptZeroValue(value, ST_FLOAT3);
     const char* what = index == TRI_POINT ? "GetPoint()" : "GetNormal()";
     if (!ScriptRequireObjectMode(script, what)) return;
     TriData* data = TriDataArg(object, script, what);
@@ -755,7 +744,7 @@ void TriPointInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments
 void TriTexCoordInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t,
                        int32_t argumentCount)
 {
-    ZeroValue(value, ST_FLOAT2);
+    ScriptZeroValue(value, ST_FLOAT2);
     if (!ScriptRequireObjectMode(script, "GetTexCoord()")) return;
     TriData* data = TriDataArg(object, script, "GetTexCoord()");
     const int32_t i = IntArg(arguments, argumentCount, 0);
@@ -769,7 +758,7 @@ void TriTexCoordInvoke(SCExpr* object, ScriptObject* script, ScriptValue* argume
 void TriIndexInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                     int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     const char* what = index == TRI_INDEX ? "GetIndex()" : "GetMatIndex()";
     if (!ScriptRequireObjectMode(script, what)) return;
     TriData* data = TriDataArg(object, script, what);
@@ -783,7 +772,7 @@ void TriIndexInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments
 void TriMaterialInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t,
                        int32_t argumentCount)
 {
-    ZeroValue(value, ST_MATERIAL);
+    ScriptZeroValue(value, ST_MATERIAL);
     if (!ScriptRequireObjectMode(script, "GetMaterial()")) return;
     TriData* data = TriDataArg(object, script, "GetMaterial()");
     const int32_t i = IntArg(arguments, argumentCount, 0);

@@ -91,18 +91,6 @@ enum ImageConstant : int32_t { PROJECT_IMAGE_COLOR = 1, PROJECT_IMAGE_ALPHA = 2,
 const char* const kGetShapesText = "object.GetShapes()";
 const char* const kObjectFunctionsText = "object.functions()";
 
-void ObjZero(ScriptValue* value, int32_t type)
-{
-    value->type = type;
-    std::memset(value->payload, 0, sizeof value->payload);
-}
-
-void ObjString(ScriptValue* value, const char* text)
-{
-    ObjZero(value, ST_STRING);
-    value->SetPointer(ScriptDupString(text ? text : ""));
-}
-
 int32_t ObjInt(const ScriptValue& v) { return v.type == ST_FLOAT ? ScriptFloatToInt(v.Float()) : v.Int(); }
 const char* ObjText(const ScriptValue* arguments, int32_t argumentCount)
 {
@@ -129,7 +117,7 @@ int32_t ObjCountItems(const NameTree& list)
 // The document a handle holds: the class whose destructor forgets it.
 void SetDocumentHandle(ScriptValue* value, int32_t type, EditableScreen* document)
 {
-    ObjZero(value, type);
+    ScriptZeroValue(value, type);
     value->SetHandle(type, document);
 }
 
@@ -140,7 +128,7 @@ public:
     explicit ProjectFun(SCExpr* callee) : SCFunction(ST_PROJECT, callee) {}
     void Eval(ScriptObject* script, ScriptValue* value) override
     {
-        ObjZero(value, ST_PROJECT);
+        ScriptZeroValue(value, ST_PROJECT);
         if (!script->project) ScriptInternalError(script, "no curent project in ProjectFun::Eval()");
         value->SetHandle(ST_PROJECT, script->project);
     }
@@ -188,7 +176,7 @@ int32_t MarkItems(NameTree& list, bool on)
 void ProjectMarkInvoke(SCExpr*, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                        int32_t argumentCount)
 {
-    ObjZero(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     Project* project = script->project;
     if (!project) return;
     const bool on = argumentCount > 0 && ObjInt(arguments[0]) != 0;
@@ -209,7 +197,7 @@ void ProjectTextureInvoke(SCExpr*, ScriptObject* script, ScriptValue* arguments,
                           int32_t index, int32_t argumentCount)
 {
     const bool givesInt = index == PROJECT_GET_NUM_TEXTURES || index == PROJECT_GET_TEXTURE_INDEX;
-    ObjZero(value, givesInt ? ST_INT : ST_TEXTURE);
+    ScriptZeroValue(value, givesInt ? ST_INT : ST_TEXTURE);
     Project* project = script->project;
     if (!project) return;
     const char* name = ObjText(arguments, argumentCount);
@@ -260,7 +248,7 @@ const std::string* DirectorySetting(int32_t which)
 void ProjectNameInvoke(SCExpr*, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                        int32_t argumentCount)
 {
-    ObjString(value, "");
+    ScriptStringValue(value, "");
     Project* project = script->project;
     if (!project) return;
     std::string text;
@@ -278,7 +266,7 @@ void ProjectNameInvoke(SCExpr*, ScriptObject* script, ScriptValue* arguments, Sc
     default: return;
     }
     value->Release();
-    ObjString(value, text.c_str());
+    ScriptStringValue(value, text.c_str());
 }
 
 int32_t ListResultType(int32_t index)
@@ -308,7 +296,7 @@ void ProjectListInvoke(SCExpr*, ScriptObject* script, ScriptValue* arguments, Sc
                        int32_t argumentCount)
 {
     const int32_t type = ListResultType(index);
-    ObjZero(value, type);
+    ScriptZeroValue(value, type);
     Project* project = script->project;
     if (!project) return;
     const int32_t position = argumentCount > 0 ? ObjInt(arguments[0]) : 0;
@@ -373,7 +361,7 @@ Object* ObjectOperand(SCExpr* object, ScriptObject* script, const char* what, bo
 void ObjectNameEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t)
 {
     Object* o = ObjectOperand(object, script, "name");
-    ObjString(value, o ? o->name.c_str() : "");
+    ScriptStringValue(value, o ? o->name.c_str() : "");
 }
 
 void ObjectNameAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t)
@@ -391,7 +379,7 @@ void ObjectNameAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, 
 void ObjectIntEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t index)
 {
     Object* o = ObjectOperand(object, script, index == OBJECT_SELECTED ? "Selected" : "Marked");
-    ObjZero(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!o) return;
     value->SetInt(index == OBJECT_SELECTED ? (o->selectedFlag ? 1 : 0) : (o->tag ? 1 : 0));
 }
@@ -435,7 +423,7 @@ int32_t StoreTopLevelShapes(ScriptObject* script, const ScriptValue& argument, O
     if (!symbol->SetArraySize(script, 0)) return 0;
     for (ComRec* c = o.FirstComponent(); c; c = c->NextComponent()) {
         ScriptValue shape;
-        ObjZero(&shape, ST_SHAPE);
+        ScriptZeroValue(&shape, ST_SHAPE);
         shape.SetHandle(ST_SHAPE, c);
         if (symbol->Push(script, shape) < 0) break;
     }
@@ -478,7 +466,7 @@ void ObjectInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, 
                   int32_t argumentCount)
 {
     const int32_t type = ObjectResultType(index);
-    ObjZero(value, type);
+    ScriptZeroValue(value, type);
     const char* what = index == OBJECT_GET_SHAPES ? kGetShapesText : kObjectFunctionsText;
     if (!ScriptRequireObjectMode(script, what)) return;
     Object* o = ObjectOperand(object, script, what);

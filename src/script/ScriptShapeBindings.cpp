@@ -159,18 +159,7 @@ PathCom* PathShapeArg(SCExpr* object, ScriptObject* script)
     return static_cast<PathCom*>(component);
 }
 
-void ZeroValue(ScriptValue* value, int32_t type)
-{
-    value->type = type;
-    std::memset(value->payload, 0, sizeof value->payload);
-}
-
-void SetPoint3(ScriptValue* value, const Point3& p)
-{
-    value->SetFloat(p.x, 0);
-    value->SetFloat(p.y, 1);
-    value->SetFloat(p.z, 2);
-}
+void SetPoint3(ScriptValue* value, const Point3& p) { ScriptPoint3Value(value, p.x, p.y, p.z); }
 
 Point3 Point3Of(const ScriptValue& value) { return Point3{value.Float(0), value.Float(1), value.Float(2)}; }
 
@@ -188,7 +177,7 @@ int32_t IntOfValue(const ScriptValue& value)
 
 void PointEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t index)
 {
-    ZeroValue(value, ST_FLOAT3);
+    ScriptZeroValue(value, ST_FLOAT3);
     // These readers need no object mode; a null shape reads as zeros.
     ComRec* c = QuietShapeArg(object, script);
     if (!c) return;
@@ -219,7 +208,7 @@ void PointAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, int32
 
 void OrientationEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t)
 {
-    ZeroValue(value, ST_QUATERNION);
+    ScriptZeroValue(value, ST_QUATERNION);
     value->SetFloat(1.0f, 3);
     ComRec* c = QuietShapeArg(object, script);
     if (!c) return;
@@ -252,7 +241,7 @@ void OrientationAssign(SCExpr* object, ScriptObject* script, ScriptValue* value,
 
 void NameEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t)
 {
-    ZeroValue(value, ST_STRING);
+    ScriptZeroValue(value, ST_STRING);
     ComRec* c = QuietShapeArg(object, script);
     value->SetPointer(ScriptDupString(c ? c->GetName() : ""));
     script->ChargeString(*value);
@@ -277,7 +266,7 @@ void NameAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_
 
 void IntEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t index)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, IntMemberName(index))) return;
     ComRec* c = ShapeArg(object, script, IntMemberName(index));
     if (!c) return;
@@ -349,7 +338,7 @@ void IntAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t
 
 void FloatEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t index)
 {
-    ZeroValue(value, ST_FLOAT);
+    ScriptZeroValue(value, ST_FLOAT);
     const char* name = FloatMemberName(index);
     if (!ScriptRequireObjectMode(script, name)) return;
     ComRec* c = ShapeArg(object, script, name);
@@ -423,7 +412,7 @@ void FloatAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, int32
 
 void CubeSizeEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t index)
 {
-    ZeroValue(value, ST_FLOAT);
+    ScriptZeroValue(value, ST_FLOAT);
     if (!ScriptRequireObjectMode(script, kCubeSizeTexts[index])) return;
     if (CubeCom* cube = CubeShapeArg(object, script, kCubeSizeTexts[index])) value->SetFloat(cube->size[index - 1]);
 }
@@ -441,7 +430,7 @@ void CubeSizeAssign(SCExpr* object, ScriptObject* script, ScriptValue* value, in
 
 void CubeDivisionEval(SCExpr* object, ScriptObject* script, ScriptValue* value, int32_t index)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, kCubeDivisionTexts[index])) return;
     if (CubeCom* cube = CubeShapeArg(object, script, kCubeDivisionTexts[index]))
         value->SetInt(cube->divisions[index - 1]);
@@ -471,7 +460,7 @@ public:
 
 void MeshDataInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptValue* value, int32_t, int32_t)
 {
-    ZeroValue(value, ST_MESHDATA);
+    ScriptZeroValue(value, ST_MESHDATA);
     if (!ScriptRequireObjectMode(script, "shape.GetMeshData()")) return;
     ComRec* c = ShapeArg(object, script, "shape.GetMeshData()");
     if (!c || !c->RebuildIfNeeded()) return;
@@ -482,7 +471,7 @@ void MeshDataInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptVa
 
 void TriangleDataInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptValue* value, int32_t, int32_t)
 {
-    ZeroValue(value, ST_TRIDATA);
+    ScriptZeroValue(value, ST_TRIDATA);
     if (!ScriptRequireObjectMode(script, "shape.GetTriangleData()")) return;
     ComRec* c = ShapeArg(object, script, "shape.GetTriangleData()");
     SimpleSolid* mesh = c ? c->RebuildIfNeeded() : nullptr;
@@ -496,7 +485,7 @@ void TriangleDataInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, Scri
 
 void KindInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptValue* value, int32_t, int32_t)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "GetKind()")) return;
     ComRec* c = ShapeArg(object, script, "shape.GetKind()");
     if (c && c->kind >= SHAPE_ANY && c->kind <= SHAPE_NAMED) value->SetInt(kShapeKindBase + c->kind);
@@ -505,7 +494,7 @@ void KindInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptValue*
 void ShapesInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t,
                   int32_t argumentCount)
 {
-    ZeroValue(value, ST_INT);
+    ScriptZeroValue(value, ST_INT);
     if (!ScriptRequireObjectMode(script, "shape.GetShapes()")) return;
     bool wasShape = false;
     ComRec* c = ShapeArg(object, script, "shape.GetShapes()", &wasShape);
@@ -515,7 +504,7 @@ void ShapesInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, 
 
 void TransformInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptValue* value, int32_t index, int32_t)
 {
-    ZeroValue(value, ST_FLOAT4X4);
+    ScriptZeroValue(value, ST_FLOAT4X4);
     Float4x4 m;
     const char* what =
         index == SHAPE_FUNCTION_GLOBAL_TRANSFORM ? "shape.GetGlobalTransform()" : "shape.GetGlobalNormalTransform()";
@@ -530,7 +519,7 @@ void TransformInvoke(SCExpr* object, ScriptObject* script, ScriptValue*, ScriptV
 void SplineInvoke(SCExpr* object, ScriptObject* script, ScriptValue* arguments, ScriptValue* value, int32_t index,
                   int32_t argumentCount)
 {
-    ZeroValue(value, index == SHAPE_FUNCTION_NUM_SPLINES ? ST_INT : ST_SPLINE);
+    ScriptZeroValue(value, index == SHAPE_FUNCTION_NUM_SPLINES ? ST_INT : ST_SPLINE);
     if (!ScriptRequireObjectMode(script, "GetPathXXX()")) return;
     PathCom* path = PathShapeArg(object, script);
     if (!path) return;

@@ -143,3 +143,9 @@ void* ScriptValue::Handle() const
     if (!item || HandleItemSerial(item) != payload[kHandleSerialWord]) return nullptr;
     return item;
 }
+
+void ScriptStringValue(ScriptValue* value, const char* text)
+{
+    ScriptZeroValue(value, ST_STRING);
+    value->SetPointer(ScriptDupString(text ? text : ""));
+}

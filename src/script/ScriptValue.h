@@ -112,6 +112,22 @@ struct ScriptValue {
     }
 };
 
+// A fresh result of the type: the payload zeroed, nothing freed.
+inline void ScriptZeroValue(ScriptValue* value, int32_t type)
+{
+    value->type = type;
+    std::memset(value->payload, 0, sizeof value->payload);
+}
+// A fresh string result holding a copy of the text ("" for none).
+void ScriptStringValue(ScriptValue* value, const char* text);
+// A point3 result's three floats (the type is the caller's).
+inline void ScriptPoint3Value(ScriptValue* value, float x, float y, float z)
+{
+    value->SetFloat(x, 0);
+    value->SetFloat(y, 1);
+    value->SetFloat(z, 2);
+}
+
 // Where a value is stored: the first byte of its storage and its type.
 struct SCAddress {
     void* pointer = nullptr;
