@@ -1,5 +1,6 @@
 // Object > Export with an export plug-in installed from a script file: the
-// plug-in writes every point of every shape of the edited object.
+// plug-in writes every point of every shape of the edited object, whatever
+// its kind (through each shape's built mesh).
 #include "ObjectEditorScripts.h"
 
 #include "mesh/SimpleSolid.h"
@@ -18,15 +19,18 @@ constexpr const char* kPoints = R"(#plugin ("object", "export", "Points", ".pts"
 file $f;
 object $o;
 shape $s[0];
+meshdata $m;
 point3 $p;
 int $r, $i, $k, $n;
 $o = project.curObject;
 $n = $o.GetShapes ($s);
-for ($i = 0; $i < $n; $i++)
-  for ($k = 0; $k < $s[$i].GetNumPoints (); $k++) {
-    $p = $s[$i].GetPoint ($k);
+for ($i = 0; $i < $n; $i++) {
+  $m = $s[$i].GetMeshData ();
+  for ($k = 0; $k < $m.GetNumPoints (); $k++) {
+    $p = $m.GetPoint ($k);
     $f.print ("%f %f %f\n", $p.x, $p.y, $p.z);
   }
+}
 $r = 1;
 )";
 
