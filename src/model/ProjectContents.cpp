@@ -411,8 +411,31 @@ bool Project::AddTexture(ProjectTexture* texture)
 bool Project::RenameTexture(ProjectTexture* texture, const char* newName)
 {
     if (!textures.Contains(texture)) return false;
+    const std::string oldName = texture->name;
     if (!textures.Rename(texture, newName)) return false;
     if (texture->texture) texture->texture->SetName(newName);
+    // Materials and backgrounds name their textures: every one that named the
+    // old name follows, or it would lose its texture at the next look-up.
+    auto renameIn = [&](MaterialProperties* surface) {
+        if (!surface) return;
+        for (TextureChannel& ch : surface->channels)
+            if (ch.inUse && ch.textureName == oldName) ch.textureName = newName;
+    };
+    auto renameMaterials = [&](Material* first) {
+        for (Material* m = first; m; m = m->next) {
+            renameIn(m->front.get());
+            renameIn(m->back.get());
+        }
+    };
+    renameMaterials(globalMaterials);
+    ForEach(objects, [&](EditableScreen* d) { renameMaterials(d->GetMaterials()); });
+    ForEach(figures, [&](EditableScreen* d) { renameMaterials(d->GetMaterials()); });
+    ForEach(scenes, [&](EditableScreen* d) {
+        if (SceneBackground* b = d->GetBackground(); b && b->cubeMapName == oldName) {
+            b->cubeMapName = newName;
+            b->cubeMapPending = true;
+        }
+    });
     ResolveTextures();
     return true;
 }

@@ -384,6 +384,35 @@ TEST_F(ProjectContentsTest, EveryProjectStartsWithTheChecksTexture)
     }
 }
 
+// A renamed texture stays the texture of every material that used it, on
+// either surface, global or a document's; the old name is free afterwards.
+TEST_F(ProjectContentsTest, RenamingATextureKeepsItOnEveryMaterial)
+{
+    Project* p = NewProject("p");
+    auto* marble = new ProjectTexture(std::make_unique<TextureObject>("marble", std::make_unique<TBBitmap24>(2, 2)));
+    ASSERT_TRUE(p->AddTexture(marble));
+    auto* tiles = new Material("tiles");
+    tiles->front->SetTextureName(CHANNEL_SPECULAR, "marble");
+    tiles->back = std::make_unique<MaterialProperties>();
+    tiles->back->SetTextureName(CHANNEL_DIFFUSE, "marble");
+    p->AddGlobalMaterial(tiles);
+    KindDocument* box = Add(p, SCREEN_OBJECT, "box");
+    box->materials = new Material("floor");
+    box->materials->front->SetTextureName(CHANNEL_DIFFUSE, "marble");
+    box->materials->front->SetTextureName(CHANNEL_AMBIENT, "CHECKS");
+    p->ResolveTextures();
+
+    ASSERT_TRUE(p->RenameTexture(marble, "stone"));
+    TextureObject* stone = marble->texture.get();
+    EXPECT_EQ(tiles->front->GetTexture(CHANNEL_SPECULAR), stone);
+    EXPECT_EQ(tiles->back->GetTexture(CHANNEL_DIFFUSE), stone);
+    EXPECT_EQ(box->materials->front->GetTexture(CHANNEL_DIFFUSE), stone);
+    EXPECT_EQ(box->materials->front->GetTextureChannel(CHANNEL_DIFFUSE)->textureName, "stone");
+    EXPECT_EQ(box->materials->front->GetTextureChannel(CHANNEL_AMBIENT)->textureName, "CHECKS");
+    EXPECT_EQ(p->textures.Find("marble"), nullptr);
+    EXPECT_FALSE(p->RenameTexture(marble, "CHECKS")) << "a taken name is refused";
+}
+
 TEST_F(ProjectContentsTest, TexturesResolveOnAddAndRemove)
 {
     Project* p = NewProject("p");
