@@ -478,16 +478,23 @@ void ItemListDialog::Fill()
 {
     plat::Dialog* d = RunningDialog();
     if (!d) return;
-    d->ResetRows(1021);
     d->Focus(1021);
     // The sorted list tells where each name went; the arrays follow it so
-    // that items of the same name keep their own rows.
-    for (size_t i = 0; i < items.size(); i++) {
-        const int p = d->AddRow(1021, items[i]->GetName());
-        if (p < 0 || static_cast<size_t>(p) >= i) continue;
-        std::rotate(items.begin() + p, items.begin() + static_cast<long>(i), items.begin() + static_cast<long>(i) + 1);
-        std::rotate(selected.begin() + p, selected.begin() + static_cast<long>(i), selected.begin() + static_cast<long>(i) + 1);
+    // that items of the same name keep their own rows. Filled and sorted at
+    // once: a scene of thousands of elements opens at once.
+    std::vector<std::string> names;
+    names.reserve(items.size());
+    for (Animatable* item : items) names.emplace_back(item->GetName() ? item->GetName() : "");
+    std::vector<size_t> order;
+    if (!d->SetRows(1021, names, &order) || order.size() != items.size()) return;
+    std::vector<Animatable*> sortedItems(items.size());
+    std::vector<uint8_t> sortedSelected(selected.size());
+    for (size_t row = 0; row < order.size(); row++) {
+        sortedItems[row] = items[order[row]];
+        if (order[row] < selected.size() && row < sortedSelected.size()) sortedSelected[row] = selected[order[row]];
     }
+    items = std::move(sortedItems);
+    selected = std::move(sortedSelected);
     for (size_t i = 0; i < selected.size(); i++)
         if (selected[i]) {
             d->SetSelection(1021, static_cast<int>(i));

@@ -220,12 +220,19 @@ int Dialog::AddRow(int id, const std::string& text)
     return static_cast<int>(at);
 }
 
-bool Dialog::SetRows(int id, const std::vector<std::string>& texts)
+bool Dialog::SetRows(int id, const std::vector<std::string>& texts, std::vector<size_t>* order)
 {
     Control* c = Find(id);
     if (!c || !HasRows(c->entry->kind)) return false;
-    c->rows = texts;
-    if (c->entry->flags & CF_SORTED) std::stable_sort(c->rows.begin(), c->rows.end(), LessIgnoringCase);
+    std::vector<size_t> rows(texts.size());
+    for (size_t i = 0; i < rows.size(); i++) rows[i] = i;
+    if (c->entry->flags & CF_SORTED)
+        std::stable_sort(rows.begin(), rows.end(),
+                         [&](size_t a, size_t b) { return LessIgnoringCase(texts[a], texts[b]); });
+    c->rows.clear();
+    c->rows.reserve(texts.size());
+    for (size_t i : rows) c->rows.push_back(texts[i]);
+    if (order) *order = std::move(rows);
     c->rowData.assign(c->rows.size(), 0);
     c->selection = -1;
     if (c->entry->kind == ControlKind::ComboBox) SetWindowText(c->window, "");

@@ -158,8 +158,9 @@ public:
     int AddRow(int id, const std::string& text);
     // Replaces the rows with these, in the order AddRow one by one would give
     // (a sorted box sorted once, equal texts in their given order), nothing
-    // selected; false when the control has no rows.
-    bool SetRows(int id, const std::vector<std::string>& texts);
+    // selected; false when the control has no rows. With order, each row's
+    // index into texts.
+    bool SetRows(int id, const std::vector<std::string>& texts, std::vector<size_t>* order = nullptr);
     bool ResetRows(int id);
     int RowCount(int id);
     bool GetRow(int id, int row, std::string* text);

@@ -2,6 +2,8 @@
 // actions (no responder): what they show when they open, what their OK
 // refuses and what it stores.
 #include "foundation/ProgramSwitches.h"
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/Scene.h"
 #include "DialogScriptFixture.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
@@ -386,6 +388,38 @@ TEST_F(SettingsDialogs, ItemListPairsRowsWithItems)
     Script({DialogAction::Select(1021, 2), DialogAction::PressButton(2)});
     EXPECT_EQ(RunItemListDialog(&object), DIALOG_CANCEL);
     EXPECT_TRUE(coms[1]->IsSelected());
+}
+
+// A scene's item list holds every element, children too, the world left
+// out; OK selects the chosen one.
+TEST_F(SettingsDialogs, ItemListOfASceneListsItsElements)
+{
+    Project project;
+    Scene scene(&project, "yard");
+    auto* cam = new Target;
+    cam->SetName("post");
+    scene.AddElement(cam);
+    auto* child = new Target;
+    child->SetName("Flag");
+    scene.AddElement(child);
+    child->SetParent(cam);
+    auto* last = new Target;
+    last->SetName("anchor");
+    scene.AddElement(last);
+    std::vector<std::string> rows;
+    Script({DialogAction::Run([&](plat::Dialog& d) {
+                for (int r = 0; r < d.RowCount(1021); r++) {
+                    std::string text;
+                    d.GetRow(1021, r, &text);
+                    rows.push_back(text);
+                }
+            }),
+            DialogAction::Select(1021, 1), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunItemListDialog(&scene), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(rows, (std::vector<std::string>{"anchor", "Flag", "post"}));
+    EXPECT_TRUE(child->IsSelected());
+    EXPECT_FALSE(cam->IsSelected());
 }
 
 // With three renderers the other three radios are hidden; radio 3 chooses

@@ -7,6 +7,7 @@
 #include "foundation/CommandIds.h"
 #include "foundation/Messages.h"
 
+#include <vector>
 #include <algorithm>
 #include <cstring>
 
@@ -540,4 +541,45 @@ int32_t Element::InsertFramesInTree(Element* first, int32_t at, int32_t count, b
 int32_t Element::DeleteFramesInTree(Element* first, int32_t at, int32_t count, bool all)
 {
     return ForFramesInTree(first, &Element::DeleteFrames, at, count, all);
+}
+
+namespace {
+
+// Preorder over the element, its following siblings and their descendants.
+template <class F>
+void PreorderElements(Element* first, F visit)
+{
+    std::vector<Element*> pending;
+    for (Element* e = first; e;) {
+        visit(e);
+        if (e->firstChild) {
+            if (e->NextSibling()) pending.push_back(e->NextSibling());
+            e = e->firstChild;
+        } else if (e->NextSibling()) {
+            e = e->NextSibling();
+        } else if (!pending.empty()) {
+            e = pending.back();
+            pending.pop_back();
+        } else {
+            e = nullptr;
+        }
+    }
+}
+
+} // namespace
+
+int Element::CountTree()
+{
+    int count = 0;
+    PreorderElements(this, [&](Element* e) {
+        if (!e->isRoot) count++;
+    });
+    return count;
+}
+
+void Element::CollectTree(Animatable** array, int* count)
+{
+    PreorderElements(this, [&](Element* e) {
+        if (!e->isRoot) array[(*count)++] = e;
+    });
 }

@@ -81,6 +81,11 @@ public:
     NamedItem* GetSubItems() override { return firstChild; }
     Animatable* GetChildren() override { return firstChild; }
     Animatable* GetParent() override { return parent; }
+    // This element, its following siblings and all their descendants, the
+    // scene's root left out: what the item list offers. Walked without
+    // recursion, however long the sibling runs.
+    int CountTree() override;
+    void CollectTree(Animatable** array, int* count) override;
     const char* GetClassName() override { return "Element"; }
     void RenameElementReference(Project* project, const char* oldName, const char* newName) override;
     // Applies every controller at the frame, then EvaluatePosition.

@@ -8,7 +8,9 @@
 // part is skipped. And the texture-mode dialog's preview: a surface with a
 // 256 by 256 32-bit diffuse texture darkening it and a cube map reflected,
 // rendered. And the mesh dialog of a component of 10^5 quads on the headless
-// back end: filled (its statistics counted) and cancelled.
+// back end: filled (its statistics counted) and cancelled. And the item list of
+// a scene of 10,000 elements named in no order: filled, sorted, cancelled.
+#include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
@@ -28,6 +30,7 @@
 #include "model/Bitmap.h"
 #include "model/TextureObject.h"
 #include "dialogs/UserAttributeDialog.h"
+#include "dialogs/ViewSettingsDialogs.h"
 #include "mesh/TexGen.h"
 #include "foundation/Attribute.h"
 #include "mesh/SimpleSolid.h"
@@ -152,6 +155,33 @@ void BM_MeshDialogOpens(benchmark::State& state)
     state.SetLabel(std::to_string(mesh.mesh->faceCount) + " faces");
 }
 BENCHMARK(BM_MeshDialogOpens)->Arg(316)->Unit(benchmark::kMillisecond);
+
+void BM_ItemListOpens(benchmark::State& state)
+{
+    plat::HeadlessBackend& headless = plat::Headless();
+    plat::InstallBackend(&headless);
+    SetDialogResponder(nullptr);
+    Project project;
+    auto scene = std::make_unique<Scene>(&project, "crowd");
+    std::vector<int> order(static_cast<size_t>(state.range(0)));
+    for (size_t i = 0; i < order.size(); i++) order[i] = static_cast<int>(i);
+    std::shuffle(order.begin(), order.end(), std::mt19937(11));
+    for (int i : order) {
+        auto* t = new Target;
+        t->SetName(("walker" + std::to_string(i)).c_str());
+        scene->AddElement(t);
+    }
+    size_t rows = 0;
+    for (auto _ : state) {
+        headless.shownDialogs.clear();
+        headless.QueueDialogActions({plat::DialogAction::Run([&](plat::Dialog& d) { rows = size_t(d.RowCount(1021)); }),
+                                     plat::DialogAction::PressButton(plat::IDCANCEL)});
+        benchmark::DoNotOptimize(RunItemListDialog(scene.get()));
+    }
+    if (rows < static_cast<size_t>(state.range(0))) state.SkipWithError(("the list lacks elements: " + std::to_string(rows)).c_str());
+    state.SetLabel(std::to_string(rows) + " rows");
+}
+BENCHMARK(BM_ItemListOpens)->Arg(10000)->Unit(benchmark::kMillisecond);
 
 void BM_TextureModePreview(benchmark::State& state)
 {
