@@ -21,7 +21,7 @@ public:
     ParametericPlugInCom* Clone() override;
     // Runs the plug-in's script on a fresh mesh component and keeps the mesh
     // it returns (subdivided when asked); a missing script or a run that
-    // returns no shape is told once per shape and leaves the placeholder cube.
+    // returns no shape is told once per shape and leaves the 2 x 2 x 2 marker cube.
     void Build() override;
     // The subdivided mesh when there is one, else the mesh; builds first when
     // flagged or meshless.

@@ -188,7 +188,7 @@ TEST_F(FltkPropertyDialogs, EveryDialogOpensWhereTheUserOpensIt)
     editor->SelectTool(ToolSelect, 1);
 
     // A group of two cubes, a modifier, and a plug-in shape whose script is
-    // not installed (it stands as the placeholder cube, told once).
+    // not installed (it stands as the 2 x 2 x 2 marker cube, told once).
     auto* group = Add(new GroupCom());
     for (float x : {-15.0f, 15.0f}) {
         auto* member = new CubeCom();

@@ -1,6 +1,6 @@
-// The output specification dialogs (a still image's, a movie's and the
+// The output settings dialogs (a still image's, a movie's and the
 // saved image files') run headless by a script of the user's actions: what
-// they show of a specification, the checks OK makes in their order, and what
+// they show of the settings, the checks OK makes in their order, and what
 // it stores.
 #include "DialogScriptFixture.h"
 #include "app/FilePaths.h"
@@ -208,7 +208,7 @@ TEST_F(OutputSpecDialogs, StillImageChecksAndStores)
 }
 
 // The background colour is picked in the colour editor and shown in the
-// swatch, but reaches the specification only on OK; the antialias flag comes
+// swatch, but reaches the settings only on OK; the antialias flag comes
 // from the file output's options and goes back there; a title replaces the
 // heading.
 TEST_F(OutputSpecDialogs, StillImageBackgroundAntialiasAndTitle)
@@ -227,7 +227,7 @@ TEST_F(OutputSpecDialogs, StillImageBackgroundAntialiasAndTitle)
     EXPECT_EQ(RunFrameSpecDialog(spec), DIALOG_CANCEL);
     ExpectScriptDone();
     EXPECT_EQ(swatch, 0x0000FFu);
-    EXPECT_EQ(spec.background, 0x000000u) << "Cancel keeps the specification";
+    EXPECT_EQ(spec.background, 0x000000u) << "Cancel keeps the settings";
     const plat::HeadlessBackend::DialogRecord* shown = nullptr;
     for (const auto& record : plat::Headless().shownDialogs)
         if (record.templateName == "EditFrameSpec") shown = &record;
@@ -327,7 +327,7 @@ TEST_F(OutputSpecDialogs, FilePickerAndRgbBoxes)
 }
 
 // The movie's range must not end before it starts; its "Antialiased" box
-// follows the file output's options; Reset shows the specification again.
+// follows the file output's options; Reset shows the settings again.
 TEST_F(OutputSpecDialogs, MovieRangeOrderAntialiasAndReset)
 {
     theViewOptions.output.antiAliased = false;

@@ -1,5 +1,5 @@
 // The plug-in shape's own side of a build, with a builder double standing in
-// for the script language: what it keeps of a run, the placeholder and the
+// for the script language: what it keeps of a run, the marker cube and the
 // two messages, subdivision by level, frame updates and the scalings.
 #include "mesh/SimpleSolid.h"
 #include "model/EditingSettings.h"
@@ -110,7 +110,7 @@ TEST_F(PlugInShape, KeepsTheRunsMeshAndSubdividesItOnlyWhenAsked)
 
 TEST_F(PlugInShape, AMissingScriptOrAMissingResultIsToldOncePerShape)
 {
-    // Never installed: the placeholder cube, one message naming plug-in and shape.
+    // Never installed: the 2 x 2 x 2 marker cube, one message naming plug-in and shape.
     builder.installed = false;
     ParametericPlugInCom lost("Grid");
     lost.SetName("floor");
@@ -135,7 +135,7 @@ TEST_F(PlugInShape, AMissingScriptOrAMissingResultIsToldOncePerShape)
     ASSERT_EQ(Boxes().size(), 2u);
     EXPECT_NE(Boxes()[1].text.find("used to build:\n\ntiles"), std::string::npos);
 
-    // A run that returns no shape: the placeholder, one message.
+    // A run that returns no shape: the marker cube, one message.
     builder.installed = true;
     builder.returns = false;
     ParametericPlugInCom broken("Grid");

@@ -270,7 +270,7 @@ TEST_F(ScriptDirectives, APlugInShapeBuildsByRunningItsScriptOnItsOwnValues)
     EXPECT_TRUE(Boxes().empty());
 
     // A shape whose plug-in is not installed says so once and stands as the
-    // 2 x 2 x 2 placeholder cube.
+    // 2 x 2 x 2 marker cube.
     ParametericPlugInCom lost("Gear");
     lost.SetName("cog");
     lost.Build();
