@@ -573,7 +573,7 @@ TEST_F(SceneMovieTest, AMovieThatCannotBeWrittenIsToldOnceInWords)
         bool systemLimit;
         const char* why;
     } cases[] = {{"file-size limit", true, "File too large"},
-                 {"writer's cap", false, "The movie file would grow past 1 GB"}};
+                 {"writer's cap", false, "The movie file would grow past 1 MB"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Spec([&](FrameSpec& spec) { spec.fileName = clip; });
