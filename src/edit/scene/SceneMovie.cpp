@@ -181,13 +181,22 @@ bool EditScene::PrepareMovie()
         if (spec.wantAlpha) movie.alphaName = AVIMovieFileName(movie.baseName, std::string(), 'a');
         if (spec.wantDepth) movie.depthName = AVIMovieFileName(movie.baseName, std::string(), 'd');
         movie.baseName.clear();
+        // Each file asks how its frames are stored, offering what the one
+        // before it chose.
+        AVICompression offered;
         auto open = [&](AVIWriter** slot, const std::string& name, const char* failure) {
             if (name.empty()) return true;
             *slot = new AVIWriter();
-            if ((*slot)->Open(name, spec.width, spec.height, rate)) return true;
+            (*slot)->compression = offered;
+            if ((*slot)->Open(name, spec.width, spec.height, rate)) {
+                offered = (*slot)->compression;
+                return true;
+            }
             if ((*slot)->lastError) ShowWriterError(*slot, name, failure);
+            // The movies opened so far are given up, not closed: closing would
+            // put frameless movies in the place of files of those names.
             for (AVIWriter** w : {&movie.imageWriter, &movie.alphaWriter, &movie.depthWriter}) {
-                DeleteAVIWriter(*w);
+                delete *w;
                 *w = nullptr;
             }
             return false;
