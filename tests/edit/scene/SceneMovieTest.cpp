@@ -333,37 +333,46 @@ TEST_F(SceneMovieTest, ASetUpThatHandsNothingOverLeavesThePlayerStoppedAndTheHis
     EXPECT_EQ(Boxes().back().text, "Create image .avi failed\n\n" + missing + "\n\nNo such file or directory");
 }
 
+// Each frame carries the sample frames of its own time, read on from the
+// source without a gap or a repeat: N frames hold N x rate / frame rate of
+// them, truncated once, and they are the source's byte for byte. At 22050
+// Hz and 24 frames a second 48 frames carry 44,100, where a count of rate /
+// frame rate a frame, truncated, would carry 44,064 and skip a sample in
+// three frames of four. A movie that starts at frame 3 carries the source
+// from that frame's time on.
 TEST_F(SceneMovieTest, EachFrameAddsItsShareOfTheReferencesSamples)
 {
     if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg judge the sound";
     struct Case {
-        int32_t fps, rate, channels, bits, frames;
+        int32_t fps, rate, channels, bits, frames, first;
+        int64_t samples; // the movie's sample frames
+        int64_t from;    // the source's sample frame it starts at
     } cases[] = {
-        {30, 44100, 2, 16, 6},  // 1470 sample frames, 5880 bytes each frame
-        {24, 22050, 1, 16, 6},  // 918 a frame; frame 1 reads 919 from 918
-        {30, CMD_NEXT_TAB, 1, 8, 6},   // 367 a frame; frame 1 reads 368 from 367
+        {30, 44100, 2, 16, 6, 0, 8820, 0},  // 1470 a frame
+        {24, 22050, 1, 16, 48, 0, 44100, 0},
+        {30, 11025, 1, 8, 7, 0, 2572, 0},   // 367.5 a frame
+        {24, 22050, 1, 16, 24, 3, 22050, 2757}, // frame 3 begins 2756.25 in
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rate) + " at " + std::to_string(c.fps));
+        SCOPED_TRACE(std::to_string(c.rate) + " at " + std::to_string(c.fps) + " from frame " + std::to_string(c.first));
         DropSounds();
         project.frameRate = c.fps;
-        scene->SetFrameCount(c.frames);
-        SoundEl* reference = AddSoxSound("tone", c.rate, c.channels, c.bits, 1.0, 0);
-        Spec([this](FrameSpec& spec) { spec.fileName = folder + "/sound.avi"; });
+        scene->SetFrameCount(c.first + c.frames);
+        SoundEl* reference = AddSoxSound("tone", c.rate, c.channels, c.bits, 3.0, 0);
+        Spec([this, &c](FrameSpec& spec) {
+            spec.fileName = folder + "/sound.avi";
+            spec.useFrameRange = true;
+            spec.firstFrame = c.first;
+            spec.lastFrame = c.first + c.frames - 1;
+        });
         ASSERT_TRUE(editor->PrepareMovie());
         ASSERT_EQ(PlayFrames(), c.frames);
         const std::string got = MovieSound(folder + "/sound.avi", c.bits);
         const std::string wav = RawOf(reference->sound->GetFileName(), c.bits);
-        const int32_t perFrame = c.rate / c.fps;
         const size_t frameBytes = size_t(c.channels) * (c.bits / 8);
-        ASSERT_EQ(got.size(), size_t(c.frames) * perFrame * frameBytes);
-        for (int32_t f = 0; f < c.frames; f++) {
-            // Frame f reads from f * rate / fps, truncated.
-            const size_t from = size_t(int64_t(f) * c.rate / c.fps) * frameBytes;
-            EXPECT_EQ(got.substr(size_t(f) * perFrame * frameBytes, perFrame * frameBytes),
-                      wav.substr(from, perFrame * frameBytes))
-                << "frame " << f;
-        }
+        EXPECT_EQ(got.size(), size_t(c.samples) * frameBytes);
+        EXPECT_TRUE(got == wav.substr(size_t(c.from) * frameBytes, size_t(c.samples) * frameBytes))
+            << "the movie's sound is not the source's from sample frame " << c.from;
     }
 }
 
