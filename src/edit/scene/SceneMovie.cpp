@@ -182,8 +182,10 @@ bool EditScene::PrepareMovie()
         if (spec.wantDepth) movie.depthName = AVIMovieFileName(movie.baseName, std::string(), 'd');
         movie.baseName.clear();
         // Each file asks how its frames are stored, offering what the one
-        // before it chose.
+        // before it chose; Motion JPEG first at the settings' quality.
         AVICompression offered;
+        if (spec.quality >= AVICompression::kMinQuality && spec.quality <= AVICompression::kMaxQuality)
+            offered.quality = spec.quality;
         auto open = [&](AVIWriter** slot, const std::string& name, const char* failure) {
             if (name.empty()) return true;
             *slot = new AVIWriter();

@@ -763,7 +763,8 @@ TEST_F(SceneMovieTest, CancellingACompressionQuestionAbandonsTheMovieSilently)
 }
 
 // Each movie file asks how its frames are stored, offering what the file
-// before it chose: Motion JPEG at quality 90 once gives three Motion JPEG
+// before it chose (the first: uncompressed, Motion JPEG at the settings'
+// quality): Motion JPEG at quality 90 once gives three Motion JPEG
 // movies; uncompressed gives the frames and the sound byte for byte. A
 // quality out of range is told and asked again.
 TEST_F(SceneMovieTest, EachMovieFileAsksHowItsFramesAreStored)
@@ -788,6 +789,7 @@ TEST_F(SceneMovieTest, EachMovieFileAsksHowItsFramesAreStored)
         Spec([this](FrameSpec& spec) {
             spec.fileName = folder + "/walk";
             spec.wantAlpha = spec.wantDepth = true;
+            spec.quality = 85;
         });
         std::vector<DialogAction> answers = c.first;
         answers.push_back(DialogAction::PressButton(Compression::kOK));
@@ -811,7 +813,11 @@ TEST_F(SceneMovieTest, EachMovieFileAsksHowItsFramesAreStored)
             EXPECT_EQ(d.result, Compression::kOK);
             ASSERT_NE(d.Opened(Compression::kFile), nullptr);
             EXPECT_EQ(d.Opened(Compression::kFile)->text, folder + "/" + (i == 0 ? "walk.avi" : i == 1 ? "walka.avi" : "walkd.avi"));
-            if (i > 0) {
+            if (i == 0) {
+                // Offered uncompressed, and the settings' quality for Motion JPEG.
+                EXPECT_EQ(d.Opened(Compression::kUncompressed)->check != 0, true);
+                EXPECT_EQ(d.Opened(Compression::kQuality)->text, "85");
+            } else {
                 // Offered the image file's choice.
                 EXPECT_EQ(d.Opened(Compression::kMotionJpeg)->check != 0, jpeg);
                 EXPECT_EQ(d.Opened(Compression::kQuality)->enabled, jpeg);
