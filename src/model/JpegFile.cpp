@@ -271,7 +271,10 @@ constexpr size_t kJpegFirstBuffer = size_t(64) << 10;
 void GrowJpegBuffer(JpegMemoryDestination& dest, size_t wanted)
 {
     const size_t used = dest.out->size() - dest.pub.free_in_buffer;
-    if (wanted > dest.limit) wanted = dest.limit;
+    // One byte past the limit: the codec asks for room as the buffer fills,
+    // so a picture of exactly the limit fills it and asks once more.
+    const size_t cap = dest.limit < SIZE_MAX ? dest.limit + 1 : dest.limit;
+    if (wanted > cap) wanted = cap;
     if (wanted <= used) {
         dest.tooLarge = true;
         std::longjmp(dest.errors->escape, 1);
@@ -422,7 +425,8 @@ JpegEncodeResult EncodeJPEG(const TBBitmap24& image, int32_t quality, size_t max
     } catch (const std::bad_alloc&) {
         return JPEG_FAILED;
     }
-    if (EncodeJpeg(*job)) return JPEG_ENCODED;
+    if (EncodeJpeg(*job) && out->size() <= maxBytes) return JPEG_ENCODED;
+    if (out->size() > maxBytes) job->memory.tooLarge = true;
     out->clear();
     return job->memory.tooLarge ? JPEG_TOO_LARGE : JPEG_FAILED;
 }
