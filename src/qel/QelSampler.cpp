@@ -182,7 +182,8 @@ void QelSampler::MapToHemisphere(float exponent)
 
 void QelSampler::MapToSphere()
 {
-    MapToHemisphere(1.0f);
+    // Exponent 0: cos θ = 1 − y, even in cos θ and so even over the sphere.
+    MapToHemisphere(0.0f);
     std::vector<Point3>& hemisphere = Own().hemisphere;
     for (size_t i = 0; i < hemisphere.size(); i += 2) hemisphere[i].z = -hemisphere[i].z;
 }
@@ -290,6 +291,16 @@ Point2 QelSampler::SampleUnitSquare()
         return {0.5f, 0.5f};
     }
     return tables_->square[i];
+}
+
+Point2 QelSampler::SampleUnitDisk()
+{
+    const int64_t i = NextIndex(tables_->disk.size());
+    if (i < 0) {
+        QelReportAssertion("sample table made", __FILE__, __LINE__);
+        return {0.0f, 0.0f};
+    }
+    return tables_->disk[i];
 }
 
 Point3 QelSampler::SampleHemisphere()

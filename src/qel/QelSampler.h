@@ -55,8 +55,9 @@ public:
     // Cosine-power directions about +z: cos θ = (1 − y)^(1 / (e + 1)).
     // Exponents below 0 count as 0 (the uniform hemisphere).
     void MapToHemisphere(float exponent);
-    // The hemisphere of exponent 1 with the samples of even index turned
-    // below the equator.
+    // Directions spread evenly over the whole sphere (the hemisphere of
+    // exponent 0, so that a sphere light's points have the density 1 / area),
+    // the samples of even index turned below the equator.
     void MapToSphere();
     // Unit directions w + spread·(dx·u + dy·v) about the axis w, (dx, dy)
     // the unit-disk samples.
@@ -66,8 +67,10 @@ public:
 
     // The next sample of a table: a new random set at the start of every n
     // draws, the set's samples in shuffled order. A table that was not made
-    // gives (0.5, 0.5), (0, 0, 1) and reports an internal assertion.
+    // gives (0.5, 0.5), (0, 0), (0, 0, 1) and reports an internal
+    // assertion.
     Point2 SampleUnitSquare();
+    Point2 SampleUnitDisk();
     Point3 SampleHemisphere();
     Point3 SampleCone();
 

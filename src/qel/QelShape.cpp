@@ -166,7 +166,12 @@ Point3 QelDisk::SamplePoint(const QelShadeRecord& sr) const
 {
     QelSampler* draws = sampler.ForThread(sr.threadIndex);
     if (!draws) return centre;
-    return centre + draws->SampleHemisphere() * radius;
+    // Two unit axes across the normal, which may be of any length.
+    const Point3 w = QelNormalizedDouble(normal);
+    const Point3 u = QelNormalizedDouble(Cross(Point3{0.00424f, 1.0f, 0.00764f}, w));
+    const Point3 v = Cross(w, u);
+    const Point2 d = draws->SampleUnitDisk();
+    return centre + (u * d.x + v * d.y) * radius;
 }
 
 void QelDisk::SetRadius(float r)

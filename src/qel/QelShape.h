@@ -62,8 +62,8 @@ public:
     // (−0.5 .. 0.5), v = 1 − acos(n.y) / π (1 at the north pole).
     bool Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const override;
     bool ShadowHit(const QelRay& ray, float& t) const override;
-    // centre + radius × the sampler's next hemisphere (or sphere) sample;
-    // the centre without a sampler.
+    // centre + radius × the sampler's next hemisphere sample (MapToSphere
+    // makes them cover the sphere evenly); the centre without a sampler.
     Point3 SamplePoint(const QelShadeRecord& sr) const override;
     float Pdf(const QelShadeRecord&) const override { return inverseArea; }
     Point3 GetNormal(const Point3& point) const override;
@@ -85,8 +85,9 @@ public:
     // A hit strictly inside the rim; normal not turned towards the ray.
     bool Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const override;
     bool ShadowHit(const QelRay& ray, float& t) const override;
-    // centre + radius × the sampler's next hemisphere sample, as the sampler
-    // holds them; the centre without a sampler.
+    // A point of the disk: centre + radius × the sampler's next unit-disk
+    // sample laid in the disk's plane (the sampler needs MapToUnitDisk); the
+    // centre without a sampler.
     Point3 SamplePoint(const QelShadeRecord& sr) const override;
     float Pdf(const QelShadeRecord&) const override { return inverseArea; }
     Point3 GetNormal(const Point3&) const override { return normal; }
