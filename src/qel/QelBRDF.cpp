@@ -42,6 +42,9 @@ void AxesAcross(const Point3& w, Point3& u, Point3& v, bool doublePrecision)
 float FresnelOf(float eta, float cosI)
 {
     const float cosT = std::sqrt(std::max(0.0f, 1.0f - (1.0f - cosI * cosI) / (eta * eta)));
+    // Grazing, or past the critical angle: everything is reflected (and the
+    // ratios below would be 0 / 0).
+    if (!(cosT > 0.0f) || !(cosI > 0.0f)) return 1.0f;
     const float parallel = (eta * cosI - cosT) / (eta * cosI + cosT);
     const float perpendicular = (cosI - eta * cosT) / (cosI + eta * cosT);
     return 0.5f * (parallel * parallel + perpendicular * perpendicular);

@@ -221,6 +221,7 @@ TEST(QelBRDF, FresnelReflectanceFromBothSidesOfTheBoundary)
         {1.5f, 1.0f, {0.0f, 0.0f, 1.0f}, 0.04f},     // and from inside
         {1.33f, 1.0f, {0.0f, 0.0f, -1.0f}, 0.0201f},
         {1.5f, 1.0f, Unit(0.8f, 0.0f, 0.6f), 1.0f},  // from inside past the critical angle
+        {1.0f, 1.33f, {1.0f, 0.0f, 0.0f}, 1.0f},     // grazing into the lower index: no 0 / 0
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.inner);

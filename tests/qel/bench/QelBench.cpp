@@ -1,5 +1,5 @@
 // Ray-sphere and ray-disk tests a second on one thread. The rays come from a
-// fixed table of 4096, aimed so that about half of them hit; items are
+// fixed table of 4096, aimed so that a third to a half of them hit; items are
 // intersection tests, so items per second are tests a second. Hit fills the
 // shade record as a render does; ShadowHit answers only the distance.
 #include "qel/QelShape.h"
@@ -14,7 +14,7 @@ namespace {
 constexpr size_t kRays = 4096;
 
 // Rays from a box around the shape towards it, scattered widely enough that
-// about half of them miss.
+// many of them miss.
 std::vector<QelRay> Rays()
 {
     std::mt19937 random(96);
