@@ -36,6 +36,10 @@ struct Scene {
     QelGlossySpecularBlend glossy;
     QelFresnelReflector mirror;
     QelFresnelTransmitter glass;
+    QelPerfectTransmitter clear;
+    QelPerfectSpecular chrome;
+    QelSphericalTexture spherical;
+    QelImageTextureLayer layer;
     QelEnvironmentReflectionTex environment;
     QelSphere sphere;
     QelDisk disk;
@@ -60,6 +64,9 @@ struct Scene {
         panorama.image = image.get();
         panorama.SetSpans(-150.0f, 150.0f, -60.0f, 60.0f, {0.1f, 0.1f, 0.1f});
         cube.image = image.get();
+        spherical.image = image.get();
+        layer.image = image.get();
+        layer.colour = {0.2f, 0.3f, 0.4f};
         lambertian.kd = 0.8f;
         lambertian.texture = &imageTexture;
         lambertian.SetSamples(9);
@@ -95,7 +102,7 @@ struct Scene {
         auto putPoint = [&](const Point3& p) { out.insert(out.end(), {p.x, p.y, p.z}); };
         const QelShape* shapes[] = {&sphere, &disk, &plane};
         for (int k = 0; k < 300; k++) {
-            const float a = float(k % 37) / 37.0f, b = float((k * 7 + int(stream)) % 41) / 41.0f;
+            const float a = float(k % 37) / 37.0f, b = float((k * 7) % 41) / 41.0f;
             const QelRay ray{{a - 0.5f, 1.0f + b, -4.0f}, Point3{b - 0.5f, a - 0.5f, 1.0f}.Normalized()};
             QelShadeRecord sr(nullptr, threadIndex);
             sr.ray = ray;
@@ -103,6 +110,8 @@ struct Scene {
             float t;
             out.push_back(sr.t);
             out.push_back(sphere.ShadowHit(ray, t) ? t : -1.0f);
+            out.push_back(disk.ShadowHit(ray, t) ? t : -1.0f);
+            out.push_back(plane.ShadowHit(ray, t) ? t : -1.0f);
             putPoint(sr.normal);
             sr.u = a;
             sr.v = b;
@@ -120,6 +129,11 @@ struct Scene {
             out.push_back(pdf);
             put(mirror.SampleF(sr, wo, wi));
             if (!glass.Tir(sr)) put(glass.SampleF(sr, wo, wi));
+            if (!clear.Tir(sr)) put(clear.SampleF(sr, wo, wi));
+            put(chrome.SampleF(sr, wo, wi));
+            put(cube.GetColourByDirection(ray.direction));
+            put(spherical.GetColour(sr));
+            put(layer.GetColour(sr));
             put(environment.Rho(sr, wo));
             put(imageTexture.GetAlpha(sr));
             put(panorama.GetColourByDirection(ray.direction));
@@ -148,7 +162,8 @@ TEST(QelThreads, SixteenThreadsDrawWhatEachDrawsAlone)
         ASSERT_GT(alone.size(), 3000u);
         ASSERT_EQ(together[i], alone) << "thread " << i;
     }
-    // A tile's samples follow its stream, whichever thread renders it.
+    // A tile's samples follow its stream (the rays are the same for every
+    // stream), whichever thread renders it.
     EXPECT_EQ(scene.Work(9, 1003u), together[3]);
     EXPECT_NE(scene.Work(3, 1004u), together[3]);
     EXPECT_EQ(QelAssertionCount(), assertions);
