@@ -305,6 +305,41 @@ TEST(QelSampler, OneSampleDrawsFromEveryMap)
     EXPECT_EQ(QelAssertionCount(), assertions);
 }
 
+// The copies render threads draw from: stream 0 draws what a Clone of the
+// original draws; setting a stream again starts the copy over; a thread
+// index out of range is reported and folded into range.
+TEST(QelSampler, ThreadCopiesStartOverWithEachStream)
+{
+    QelThreadSamplers samplers;
+    EXPECT_EQ(samplers.ForThread(2), nullptr);
+    auto original = Prepared<QelMultiJittered>(9, 31);
+    auto reference = original->Clone();
+    samplers.Set(std::move(original));
+
+    auto draws = [&](int thread, int count) {
+        std::vector<Point2> out;
+        for (int i = 0; i < count; i++) out.push_back(samplers.ForThread(thread)->SampleUnitSquare());
+        return out;
+    };
+    QelSetSampleStream(2, 0);
+    const std::vector<Point2> first = draws(2, 50);
+    for (const Point2& p : first) EXPECT_EQ(p, reference->SampleUnitSquare());
+
+    QelSetSampleStream(2, 77);
+    const std::vector<Point2> tile = draws(2, 50);
+    EXPECT_NE(tile, first);
+    QelSetSampleStream(5, 77);
+    EXPECT_EQ(draws(5, 50), tile);  // another thread, the same tile
+    QelSetSampleStream(2, 77);
+    EXPECT_EQ(draws(2, 50), tile);  // the tile again
+
+    const int64_t assertions = QelAssertionCount();
+    QelSetSampleStream(5, 77);
+    EXPECT_EQ(draws(kQelMaxThreads + 5, 1)[0], tile[0]);
+    EXPECT_GE(QelAssertionCount(), assertions + 1);
+    EXPECT_EQ(samplers.Get()->count, 0u);  // the original is never drawn from
+}
+
 TEST(QelSampler, DrawingFromATableNotMadeIsReportedNotRead)
 {
     auto sampler = Prepared<QelJitteredSampler>(4, 1);
