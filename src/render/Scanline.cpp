@@ -86,7 +86,7 @@ void Scanline::AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipV
     if (!(a.w > 0.0f && b.w > 0.0f && c.w > 0.0f)) return;
     // Casters of ray-traced shadows: shadow-volume faces cast none.
     if (hasRayShadows && shadows && primitiveFlags[1] && !primitiveFlags[3] && occluders) {
-        if (void* memory = FrameAlloc(int32_t(sizeof(ShadowTriangle)))) {
+        if (void* memory = FrameAllocAligned(int32_t(sizeof(ShadowTriangle)), int32_t(alignof(ShadowTriangle)))) {
             auto* caster = new (memory) ShadowTriangle;
             caster->Setup(a.eye, b.eye, c.eye, depthEpsilon, objectNumber, perspective);
             occluders->Add(caster);

@@ -126,6 +126,16 @@ void* ScanlineBase::FrameAlloc(int32_t size)
     return result;
 }
 
+void* ScanlineBase::FrameAllocAligned(int32_t size, int32_t alignment)
+{
+    if (alignment <= 4) return FrameAlloc(size);
+    if (size < 0 || size > FrameBlock::kLargestRequest - (alignment - 4)) return FrameAlloc(-1);
+    auto* p = static_cast<uint8_t*>(FrameAlloc(size + alignment - 4));
+    if (!p) return nullptr;
+    const uintptr_t misaligned = reinterpret_cast<uintptr_t>(p) & uintptr_t(alignment - 1);
+    return misaligned ? p + (uintptr_t(alignment) - misaligned) : p;
+}
+
 void ScanlineBase::SetAntialias(bool on)
 {
     if (on && !antialias) {

@@ -115,6 +115,10 @@ public:
     // address is 4-byte aligned. A request above FrameBlock::kLargestRequest
     // (or a failed block allocation) gives null.
     void* FrameAlloc(int32_t size);
+    // The same for records that need a stricter alignment (a power of two
+    // up to 16, such as a record holding pointers): a few bytes more are
+    // taken and the address is moved up to the boundary.
+    void* FrameAllocAligned(int32_t size, int32_t alignment);
     // The arena's blocks, the newest first (for inspection).
     const FrameBlock* FrameBlocks() const { return frameBlocks; }
 
