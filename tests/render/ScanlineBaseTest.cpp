@@ -213,3 +213,22 @@ TEST(ScanlineBase, TwoEnginesRenderAtOnceOnTwoThreads)
     EXPECT_EQ(pictures[0], expected);
     EXPECT_EQ(pictures[1], expected);
 }
+
+// The render shows the blocker's shadow where the light puts it: on the
+// ground left of the blocker (light at x = 30, blocker at height 10 of 50)
+// only the ambient light is left; beside it and right of it the ground is
+// lit. Red bytes of the 32 x 32 picture over 20 units.
+TEST(ScanlineBase, ARenderShowsRayTracedShadows)
+{
+    Scanline engine;
+    const std::vector<uint8_t> picture = RenderShadowedQuads(engine);
+    auto red = [&](float x, float y) {
+        const int px = int((x + 10.0f) * 1.6f), py = int((y + 10.0f) * 1.6f);
+        return int(picture[(size_t(py) * 32 + size_t(px)) * 4 + 2]);
+    };
+    // 224 / 255 x 0.3 x (0.2 scene + 0.3 light ambient) = 0.132.
+    EXPECT_NEAR(red(-7, 0), 33, 2) << "in the shadow";
+    EXPECT_GT(red(-7, 7), 150) << "beside the shadow";
+    EXPECT_GT(red(7, 0), 150) << "right of the blocker";
+    EXPECT_NEAR(red(-7, 7), red(7, 7), 20);
+}
