@@ -1,5 +1,6 @@
 #include "render/MaterialShader.h"
 
+#include "model/Project.h"
 #include "model/TextureObject.h"
 #include "render/ScanlineBase.h"
 
@@ -156,6 +157,16 @@ void Textured(const MaterialShader& m, ShadeSample& s, bool blend)
     Finish(m, s, ambient, diffuse, specular, emissive);
 }
 
+// The current project's textures by name, for channels whose record was
+// never resolved against the project (read only).
+class CurrentProjectTextures : public TextureLookup {
+public:
+    TextureObject* FindTexture(const char* name) const override
+    {
+        return CurrentProject ? CurrentProject->FindTexture(name) : nullptr;
+    }
+};
+
 } // namespace
 
 MaterialShader::MaterialShader(const MaterialProperties& m, const MaterialProperties& defaults, const ScanlineBase& engine)
@@ -174,7 +185,12 @@ MaterialShader::MaterialShader(const MaterialProperties& m, const MaterialProper
     emissiveFactor = inherited(INHERIT_EMISSIVE_FACTOR, m.emissiveFactor, defaults.emissiveFactor);
     shininess = inherited(INHERIT_PHONG_SIZE, m.phongSize, defaults.phongSize);
     specularCutoff = std::exp(kCutoffExponent / shininess);
-    for (int i = 0; i < kTextureChannelCount; i++) channels[i] = m.channels[i];
+    for (int i = 0; i < kTextureChannelCount; i++) {
+        channels[i] = m.channels[i];
+        // A named texture the record has not been resolved to yet is still
+        // the project's: the copy looks it up.
+        if (channels[i].inUse && !channels[i].texture) channels[i].ResolveTexture(CurrentProjectTextures());
+    }
     if (m.transparent) shaderFlags |= 0x20;
     const float power = inherited(INHERIT_BRILLIANCE, m.brilliance, defaults.brilliance);
     // A power that is not a number counts as not 1.
