@@ -47,19 +47,20 @@ void Frame(benchmark::State& state)
             engine.Begin(DRAW_QUADS);
             for (int i = 0; i < kQuads; i++) {
                 const float x = -50.0f + i * step, z = -20.0f - j * depth;
+                // Clockwise seen from above: front faces towards the eye.
                 engine.Vertex(x, -10.0f, z);
-                engine.Vertex(x + step, -10.0f, z);
-                engine.Vertex(x + step, -10.0f, z - depth);
                 engine.Vertex(x, -10.0f, z - depth);
+                engine.Vertex(x + step, -10.0f, z - depth);
+                engine.Vertex(x + step, -10.0f, z);
             }
             engine.End();
         }
         engine.BeginObject(nullptr);
         engine.Begin(DRAW_QUADS);
         engine.Vertex(-10.0f, 10.0f, -90.0f);
-        engine.Vertex(10.0f, 10.0f, -90.0f);
-        engine.Vertex(10.0f, 10.0f, -110.0f);
         engine.Vertex(-10.0f, 10.0f, -110.0f);
+        engine.Vertex(10.0f, 10.0f, -110.0f);
+        engine.Vertex(10.0f, 10.0f, -90.0f);
         engine.End();
         const Clock::time_point gathered = Clock::now();
         engine.RenderFrame();
