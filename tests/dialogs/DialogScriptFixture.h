@@ -71,7 +71,9 @@ protected:
             open();
             ExpectScriptDone();
             EXPECT_EQ(Boxes().size() > before ? Boxes().back().text : "(no message)", c.message) << c.message;
-            if (c.focus) EXPECT_EQ(focus, c.focus) << c.message;
+            if (c.focus) {
+                EXPECT_EQ(focus, c.focus) << c.message;
+            }
         }
     }
     void ExpectScriptDone()
