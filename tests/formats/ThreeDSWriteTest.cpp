@@ -8,6 +8,7 @@
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
+#include "anim/skeleton/NamedObjectCom.h"
 #include "draw/Material.h"
 #include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
@@ -310,4 +311,216 @@ TEST_F(ThreeDSWriteTest, AssimpFilesImportWithItsCountsAndColours)
     ASSERT_TRUE(colours.count("green")) << info;
     EXPECT_EQ(colours["red"], (ColorRGBA{255, 0, 0, 255}));
     EXPECT_EQ(colours["green"].g, 127);
+}
+
+TEST_F(ThreeDSWriteTest, NamesAreCutToTheFormatsLimitsAndMadeUnique)
+{
+    std::set<std::string> taken;
+    auto unique = [&](const std::string& name, int limit) {
+        std::string made = MakeUnique3DSName(name, limit, [&](const std::string& n) { return taken.count(n) != 0; });
+        EXPECT_TRUE(taken.insert(made).second) << made;
+        return made;
+    };
+    EXPECT_EQ(unique("left_door_front", kMax3DSObjectName), "left_door_");
+    EXPECT_EQ(unique("left_door_rear", kMax3DSObjectName), "left_doo00");
+    EXPECT_EQ(unique("ChromeBumperMetal1", kMax3DSMaterialName), "ChromeBumperMeta");
+    EXPECT_EQ(unique("ChromeBumperMetal2", kMax3DSMaterialName), "ChromeBumperMe00");
+    // Short names get their digits appended, and no name is given twice.
+    for (int i = 0; i < 101; i++) unique("a", kMax3DSObjectName);
+    EXPECT_EQ(unique("", kMax3DSObjectName), "");
+    EXPECT_EQ(unique("", kMax3DSObjectName), "00");
+    EXPECT_EQ(unique("x", kMax3DSObjectName), "x");
+    EXPECT_EQ(unique("x", kMax3DSObjectName), "x00");
+
+    // The written file carries the names made.
+    std::unique_ptr<Object> object(new Object("doors"));
+    for (const char* name : {"left_door_front", "left_door_rear"}) {
+        auto* cube = new CubeCom();
+        cube->SetName(name);
+        object->AddComponent(cube);
+    }
+    ASSERT_TRUE(The3DSFormat().ExportObjectBinary(Path("doors.3ds").c_str(), project, object.get()));
+    std::vector<std::string> names;
+    for (const ReadChunk& c : Chunks(ReadAll(Path("doors.3ds")), CHUNK_3DS_NAMED_OBJECT))
+        names.push_back(c.payload.substr(0, c.payload.find('\0')));
+    EXPECT_EQ(names, (std::vector<std::string>{"left_door_", "left_doo00"}));
+}
+
+TEST_F(ThreeDSWriteTest, MaterialsWriteTheirPercentages)
+{
+    std::unique_ptr<Object> object(new Object("lit"));
+    const std::pair<const char*, float> phongs[] = {{"p16", 16.0f}, {"p128", 128.0f}, {"p32", 32.0f}};
+    for (const auto& [name, phong] : phongs) {
+        Material* m = AddMaterial(object.get(), name, {10, 20, 30, 192});
+        m->front->phongSize = phong;
+        auto* cube = new CubeCom();
+        cube->SetName(name);
+        cube->SetMaterialName(name);
+        object->AddComponent(cube);
+    }
+    object->ResolveMaterials(project);
+    ASSERT_TRUE(The3DSFormat().ExportObjectBinary(Path("lit.3ds").c_str(), project, object.get()));
+    const std::string file = ReadAll(Path("lit.3ds"));
+    std::vector<int> shininess, transparency;
+    for (const ReadChunk& c : Chunks(file, CHUNK_3DS_MAT_SHININESS)) shininess.push_back(PayloadU16(c, 6));
+    for (const ReadChunk& c : Chunks(file, CHUNK_3DS_MAT_TRANSPARENCY)) transparency.push_back(PayloadU16(c, 6));
+    EXPECT_EQ(shininess, (std::vector<int>{60, 100, 75}));
+    EXPECT_EQ(transparency, (std::vector<int>{25, 25, 25}));
+    std::unique_ptr<Object> back(The3DSFormat().Import(project, Path("lit.3ds").c_str(), folder.c_str(), "lit", "3ds"));
+    ASSERT_NE(back, nullptr);
+    EXPECT_NEAR(back->FindMaterial("p16")->front->diffuseColor.a, 192, 1);
+}
+
+TEST_F(ThreeDSWriteTest, TextureVerticesOnlyWithATexturedFaceAndEveryPointThen)
+{
+    SplitTextured3DSPoints = false;
+    auto plainMesh = [](bool textured) {
+        auto* mesh = new SimpleSolid();
+        for (Point3 p : {Point3{0, 0, 0}, Point3{1, 0, 0}, Point3{0, 1, 0}, Point3{1, 1, 0}, Point3{2, 2, 0}})
+            mesh->AddPoint(p);
+        mesh->AddTexCoord(Point2{0.5f, 0.25f});
+        mesh->OpenFace(0, textured ? FACE_HAS_TEXCOORDS : 0);
+        for (int p : {0, 1, 2}) {
+            theFaceBuilder.currentTexCoord = 0;
+            mesh->VertexN(p);
+        }
+        mesh->CloseFace();
+        // A quad, and a face of two corners that has no place in the file.
+        mesh->AddFace(0, 0, 4, std::vector<int32_t>{0, 1, 3, 2}.data(), nullptr, nullptr);
+        mesh->AddFace(0, 0, 2, std::vector<int32_t>{3, 4}.data(), nullptr, nullptr);
+        return mesh;
+    };
+    for (bool textured : {false, true}) {
+        std::unique_ptr<Object> object(new Object("flat"));
+        auto* component = new MeshCom();
+        component->SetName("flat");
+        component->SetMesh(plainMesh(textured));
+        object->AddComponent(component);
+        ASSERT_TRUE(The3DSFormat().ExportObjectBinary(Path("flat.3ds").c_str(), project, object.get()));
+        const std::string file = ReadAll(Path("flat.3ds"));
+        const std::vector<ReadChunk> uv = Chunks(file, CHUNK_3DS_TEX_VERTS);
+        const std::vector<ReadChunk> faces = Chunks(file, CHUNK_3DS_FACE_ARRAY);
+        ASSERT_EQ(faces.size(), 1u);
+        EXPECT_EQ(PayloadU16(faces[0]), 3);  // one triangle and the quad's two
+        // The quad's fan: (p2, p1, p0) and (p3, p2, p0), with the flags 0x0407.
+        EXPECT_EQ(PayloadU16(faces[0], 2 + 8), 3);
+        EXPECT_EQ(PayloadU16(faces[0], 2 + 8 + 6), 0x0407);
+        EXPECT_EQ(PayloadU16(faces[0], 2 + 16), 2);
+        if (!textured) {
+            EXPECT_TRUE(uv.empty());
+            continue;
+        }
+        ASSERT_EQ(uv.size(), 1u);
+        EXPECT_EQ(PayloadU16(uv[0]), 5);
+        float u0, u3;
+        std::memcpy(&u0, uv[0].payload.data() + 2, 4);
+        std::memcpy(&u3, uv[0].payload.data() + 2 + 3 * 8, 4);
+        EXPECT_EQ(u0, 0.5f);
+        EXPECT_EQ(u3, 0.0f);
+    }
+}
+
+TEST_F(ThreeDSWriteTest, NestedFramesMultiplyAndUnitOrientationsAreTaken)
+{
+    // A group of a cube inside a named-object reference inside a group.
+    auto* inner = new Object("inner");
+    auto* innerGroup = new GroupCom();
+    inner->AddComponent(innerGroup);
+    auto* cube = new CubeCom();
+    cube->SetName("cube");
+    inner->AddComponent(cube);
+    inner->MoveComponentIntoGroup(cube, innerGroup);
+    Placement a, b, c;
+    a.origin = Point3{1, 0, 0};
+    a.orientation.SetAxisAngle(Point3{0, 1, 0}, 0.3f);
+    b.origin = Point3{0, 5, 0};
+    c.origin = Point3{0, 0, -2};
+    c.orientation.SetAxisAngle(Point3{1, 0, 0}, 0.7f);
+    cube->SetBase(a);
+    innerGroup->SetBase(b);
+    project->AddObject(inner);
+
+    std::unique_ptr<Object> outer(new Object("outer"));
+    auto* outerGroup = new GroupCom();
+    outer->AddComponent(outerGroup);
+    auto* named = new NamedObjectCom();
+    named->SetName("ref");
+    named->objectName = "inner";
+    named->object = inner;
+    outer->AddComponent(named);
+    outer->MoveComponentIntoGroup(named, outerGroup);
+    outerGroup->SetBase(c);
+    ASSERT_TRUE(The3DSFormat().ExportObjectBinary(Path("nest.3ds").c_str(), project, outer.get()));
+    std::unique_ptr<Object> back(The3DSFormat().Import(project, Path("nest.3ds").c_str(), folder.c_str(), "n", "3ds"));
+    ASSERT_NE(back, nullptr);
+    PointSet expected, read;
+    Float4x4 ma, mb, mc;
+    a.ToMatrix(ma);
+    b.ToMatrix(mb);
+    c.ToMatrix(mc);
+    const Float4x4 all = Float4x4::Multiply(Float4x4::Multiply(ma, mb), mc);
+    SimpleSolid* mesh = cube->RebuildIfNeeded();
+    for (int i = 0; i < mesh->pointCount; i++) Insert(expected, all.TransformPoint(mesh->points[i]));
+    WorldPoints(back->FirstComponent(), read);
+    EXPECT_EQ(read, expected);
+
+    // An orientation stored at length 2 turns as the unit one does.
+    PointSet unit = read;
+    c.orientation = Quaternion{c.orientation.x * 2, c.orientation.y * 2, c.orientation.z * 2, c.orientation.w * 2};
+    outerGroup->SetBase(c);
+    ASSERT_TRUE(The3DSFormat().ExportObjectBinary(Path("nest2.3ds").c_str(), project, outer.get()));
+    back.reset(The3DSFormat().Import(project, Path("nest2.3ds").c_str(), folder.c_str(), "n", "3ds"));
+    ASSERT_NE(back, nullptr);
+    read.clear();
+    WorldPoints(back->FirstComponent(), read);
+    EXPECT_EQ(read, unit);
+}
+
+TEST_F(ThreeDSWriteTest, WhatCannotBeWrittenWholeFailsTheExport)
+{
+    // Paths and texts have no mesh: no NAMED_OBJECT.
+    std::unique_ptr<Object> drawing(new Object("drawing"));
+    auto* path = new PathCom();
+    path->SetName("path");
+    drawing->AddComponent(path);
+    ASSERT_TRUE(The3DSFormat().ExportObjectBinary(Path("drawing.3ds").c_str(), project, drawing.get()));
+    EXPECT_TRUE(Chunks(ReadAll(Path("drawing.3ds")), CHUNK_3DS_NAMED_OBJECT).empty());
+
+    // A mesh of 70,000 points is left out, said once, and the export fails.
+    std::unique_ptr<Object> big(new Object("big"));
+    auto* mesh = new SimpleSolid();
+    for (int i = 0; i < 70000; i++) mesh->AddPoint(Point3{float(i), 0, 0});
+    auto* component = new MeshCom();
+    component->SetName("big");
+    component->SetMesh(mesh);
+    big->AddComponent(component);
+    auto* small = new CubeCom();
+    small->SetName("small");
+    big->AddComponent(small);
+    const size_t boxes = Boxes().size();
+    EXPECT_FALSE(The3DSFormat().ExportObjectBinary(Path("big.3ds").c_str(), project, big.get()));
+    ASSERT_EQ(Boxes().size(), boxes + 1);
+    EXPECT_NE(Boxes().back().text.find("more than 65535 points"), std::string::npos);
+    std::unique_ptr<Object> back(The3DSFormat().Import(project, Path("big.3ds").c_str(), folder.c_str(), "b", "3ds"));
+    ASSERT_NE(back, nullptr);  // what was written is whole
+    EXPECT_EQ(Chunks(ReadAll(Path("big.3ds")), CHUNK_3DS_NAMED_OBJECT).size(), 1u);
+
+    // A full disk, and a folder that does not exist.
+    EXPECT_FALSE(The3DSFormat().ExportObjectBinary("/dev/full", project, drawing.get()));
+    EXPECT_FALSE(The3DSFormat().ExportObjectBinary(Path("none/x.3ds").c_str(), project, drawing.get()));
+    EXPECT_NE(Boxes().back().text.find("Can't open file:"), std::string::npos);
+}
+
+TEST_F(ThreeDSWriteTest, ASequenceWithoutAFigureWritesOnlyTheMeshVersion)
+{
+    Sequence sequence("walk");
+    ASSERT_TRUE(The3DSFormat().ExportSequence(Path("seq.3ds").c_str(), project, &sequence));
+    const std::string file = ReadAll(Path("seq.3ds"));
+    const std::vector<ReadChunk> mdata = Chunks(file, CHUNK_3DS_MDATA);
+    ASSERT_EQ(mdata.size(), 1u);
+    const std::vector<ReadChunk> inside = ParseChunks(mdata[0].payload, 0, mdata[0].payload.size());
+    ASSERT_EQ(inside.size(), 1u);
+    EXPECT_EQ(inside[0].id, CHUNK_3DS_MESH_VERSION);
+    // Written lengths: the version chunk 10 bytes, MAT_NAME of five characters 12.
+    EXPECT_EQ(ParseChunks(file, 0, file.size())[0].payload.size() + 6, file.size());
 }
