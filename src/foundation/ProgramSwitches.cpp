@@ -17,6 +17,12 @@ bool PickSavedSelectEdges = true;
 MeshEditingMode MeshEditing;
 bool PreviewSelectedFaceMaterial = false;
 
+bool LogFileImport = false;
+bool Keep3DSOffsets = true;
+bool SplitTextured3DSPoints = true;
+bool Dummy3DSKData = false;
+bool ScaleMTLColors = false;
+
 void GUISettings::SetFromBits(uint32_t bits)
 {
     ShowGrid = bits & (1u << 0);

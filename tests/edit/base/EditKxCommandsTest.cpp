@@ -534,6 +534,32 @@ TEST_F(EditKxCommands, MenuStatesFollowTheCommands)
     plat::DestroyMenu(bar);
 }
 
+// The foreign-file options start as the formats expect them: offsets kept and
+// textured points split, no import log and no dummy keyframer; each command
+// flips its switch and the bar shows it.
+TEST_F(EditKxCommands, ImportOptionsStartAsTheFormatsExpectAndFollowTheirCommands)
+{
+    plat::Menu* bar = plat::CreateMenu();
+    plat::Menu* debug = plat::CreatePopupMenu();
+    const std::pair<int32_t, bool*> options[] = {{CMD_DEBUG_LOG_FILE_IMPORT, &LogFileImport},
+                                                 {CMD_DEBUG_3DS_OFFSETS, &Keep3DSOffsets},
+                                                 {CMD_DEBUG_SPLIT_TEXTURED_3DS_POINTS, &SplitTextured3DSPoints},
+                                                 {CMD_DEBUG_DUMMY_3DS_KDATA, &Dummy3DSKData},
+                                                 {CMD_DEBUG_SCALE_MTL_COLORS, &ScaleMTLColors}};
+    for (const auto& [id, flag] : options) plat::AppendMenu(debug, 0, id, "option");
+    plat::AppendMenu(bar, plat::MF_POPUP, reinterpret_cast<uintptr_t>(debug), "&Debug");
+    editor.UpdateBaseMenuStates(bar);
+    const bool atStart[] = {false, true, true, false, false};
+    for (size_t i = 0; i < std::size(options); i++) {
+        EXPECT_EQ(*options[i].second, atStart[i]) << options[i].first;
+        EXPECT_EQ((plat::GetMenuState(bar, options[i].first, 0) & plat::MF_CHECKED) != 0, atStart[i]);
+        Command(options[i].first);
+        EXPECT_EQ(*options[i].second, !atStart[i]);
+        Command(options[i].first);
+    }
+    plat::DestroyMenu(bar);
+}
+
 namespace {
 
 // Compiles every file to a script of one kind.
