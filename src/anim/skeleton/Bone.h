@@ -73,6 +73,11 @@ class Bone : public Animatable {
 public:
     explicit Bone(const char* name = nullptr);
     ~Bone() override;
+    // Bones come from a store of equal blocks that goes back to the system
+    // once no bone is left (BoneStore.cpp): a figure read or copied makes
+    // them by the ten thousand.
+    static void* operator new(size_t size);
+    static void operator delete(void* block, size_t size) noexcept;
 
     // ---- Animatable ----
     Animatable* GetChildren() override;
