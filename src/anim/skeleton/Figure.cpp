@@ -502,7 +502,7 @@ ComRec* Figure::FindComponent(const char* name) const { return static_cast<ComRe
 void Figure::UpdateBoneMatrices()
 {
     Bone::UpdateMatrices(root, Float4x4{});
-    if (HoldsComponents()) Bone::BindOwnedObjects(root);
+    Bone::BindOwnedObjects(root);
 }
 
 int Figure::RefreshSkins()
