@@ -17,8 +17,6 @@ thread_local int64_t tCellVisits = 0;
 
 std::string Indent(int depth) { return std::string(size_t(depth > 0 ? depth : 0) * 4, ' '); }
 
-bool IsFinite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
-
 // The cell index of coordinate c on an axis of n cells from low to high.
 int32_t CellIndex(float c, float low, float high, int32_t n)
 {
@@ -122,6 +120,12 @@ QelGrid::~QelGrid()
         cell = nullptr;
     }
     cells.clear();
+    // The children are the grid's own: deleted here, before the container
+    // part (which never deletes what it lists) forgets them.
+    while (!children.empty()) {
+        delete children.back();
+        children.pop_back();
+    }
 }
 
 int64_t QelGrid::CellVisitsOnThisThread() { return tCellVisits; }
@@ -146,7 +150,7 @@ void QelGrid::SetupCells()
     for (size_t i = 0; i < children.size(); i++) {
         Point3 lo, hi;
         children[i]->GetBoundingBox(lo, hi);
-        if (!IsFinite(lo) || !IsFinite(hi)) {
+        if (!QelIsFinite(lo) || !QelIsFinite(hi)) {
             leftOut++;
             continue;
         }

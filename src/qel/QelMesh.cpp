@@ -3,7 +3,9 @@
 #include "foundation/Trace.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 
 namespace {
@@ -54,15 +56,18 @@ QelTriangleMesh::~QelTriangleMesh() = default;
 
 void QelTriangleMesh::GetBoundingBox(Point3& minimum, Point3& maximum) const
 {
-    if (points.empty()) {
-        minimum = maximum = {};
-        return;
-    }
-    minimum = maximum = points[0];
+    // Over the finite points only, so that shadowEpsilon stays a number; the
+    // triangles with a point that is not finite have boxes that are not
+    // finite, and the grid leaves them out.
+    bool found = false;
     for (const Point3& p : points) {
+        if (!QelIsFinite(p)) continue;
+        if (!found) minimum = maximum = p;
+        found = true;
         minimum = {std::min(minimum.x, p.x), std::min(minimum.y, p.y), std::min(minimum.z, p.z)};
         maximum = {std::max(maximum.x, p.x), std::max(maximum.y, p.y), std::max(maximum.z, p.z)};
     }
+    if (!found) minimum = maximum = {};
     const Point3 margin{kMeshMargin, kMeshMargin, kMeshMargin};
     minimum = minimum - margin;
     maximum = maximum + margin;
@@ -101,6 +106,11 @@ void QelTriangle::GetBoundingBox(Point3& minimum, Point3& maximum) const
     const Point3& a = mesh->points[size_t(indices[0])];
     const Point3& b = mesh->points[size_t(indices[1])];
     const Point3& c = mesh->points[size_t(indices[2])];
+    if (!QelIsFinite(a) || !QelIsFinite(b) || !QelIsFinite(c)) {
+        const float nan = std::numeric_limits<float>::quiet_NaN();
+        minimum = maximum = {nan, nan, nan};
+        return;
+    }
     const Point3 margin{kMeshMargin, kMeshMargin, kMeshMargin};
     minimum = Point3{std::min({a.x, b.x, c.x}), std::min({a.y, b.y, c.y}), std::min({a.z, b.z, c.z})} - margin;
     maximum = Point3{std::max({a.x, b.x, c.x}), std::max({a.y, b.y, c.y}), std::max({a.z, b.z, c.z})} + margin;
