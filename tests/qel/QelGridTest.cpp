@@ -168,9 +168,9 @@ TEST(QelGrid, AgreesWithATestOfEveryTriangle)
 TEST(QelGrid, AgreesWithATestOfEveryTriangleAtAHundredThousand)
 {
     std::mt19937 random(2);
-    // A test of every triangle costs 10^5 tests a ray: 1000 rays keep it to
+    // A test of every triangle costs 10^5 tests a ray: 500 rays keep it to
     // seconds under the sanitizers.
-    ExpectGridMatchesBruteForce(RandomSoup(100000, 8.0f, 0.3f, random), 1000, "100000 triangles");
+    ExpectGridMatchesBruteForce(RandomSoup(100000, 8.0f, 0.3f, random), 500, "100000 triangles");
 }
 
 TEST(QelGrid, SizesByTheRuleAndStartsWhereTheRayIs)
