@@ -143,6 +143,10 @@ TEST(QelLights, APointOnTheLightGetsNoLightAndNoNaN)
     QelShadeRecord sr = At(world, where);
     const QelRGB shaded = material.Shade(sr);
     ExpectRGB(shaded, 0.25f, 0.25f, 0.25f, 1e-6f);
+    for (QelLight* light : world.lights) {
+        ExpectPoint(light->GetDirection(sr), {0, 0, 0});
+        ExpectRGB(light->L(sr), 0, 0, 0);
+    }
     EXPECT_EQ(areaSpot->G(sr), 0.0f);
     EXPECT_EQ(areaSpot->Pdf(sr), 1.0f);
 }
