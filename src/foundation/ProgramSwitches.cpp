@@ -1,5 +1,7 @@
 #include "foundation/ProgramSwitches.h"
 
+DebugCounters theDebugCounters;
+
 bool CheckStructures = false;
 FacingOptions Facing;
 

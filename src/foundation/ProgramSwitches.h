@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// The developer counters of the Debug menu's "Debug A" to "Debug D" commands
+// ("DebugA = %d" ...): 0 at start, raised by one per command, never saved. The
+// status line shows the ones that are not 0; the ray tracer reads a (its
+// developer test scenes) and c (bit 0: the area-lighting tracer).
+struct DebugCounters {
+    int32_t a = 0, b = 0, c = 0, d = 0;
+};
+extern DebugCounters theDebugCounters;
+
 // The diagnostic option "Check &Structures" (command 2086): off at start,
 // toggled by the command; mesh consistency checks run only while it is on.
 extern bool CheckStructures;

@@ -129,7 +129,6 @@ struct DeveloperOptions {
     bool morphNormals = false;
     bool blackGrid = false, boundingBoxes = false;
     bool loopPlayback = false;
-    int32_t debugCounter[4] = {0, 0, 0, 0};  // D, C, B, A
 };
 DeveloperOptions theDeveloperOptions;
 
@@ -491,9 +490,9 @@ bool EditKx::HandleDeveloperCommand(int32_t command)
     case CMD_DEBUG_D: case CMD_DEBUG_C: case CMD_DEBUG_B: case CMD_DEBUG_A: {
         static const char* const kNames[] = {"DebugD = %d", "DebugC = %d", "DebugB = %d", "DebugA = %d"};
         const int32_t i = command - CMD_DEBUG_D;
-        SetStatusLeft(kNames[i], ++theDeveloperOptions.debugCounter[i]);
-        const int32_t* counter = theDeveloperOptions.debugCounter;
-        theStatusDebugCounters = {counter[3], counter[2], counter[1], counter[0]};
+        int32_t* const counters[] = {&theDebugCounters.d, &theDebugCounters.c, &theDebugCounters.b,
+                                     &theDebugCounters.a};
+        SetStatusLeft(kNames[i], ++*counters[i]);
         SetStatusRight("%s", "");
         redrawViews = true;
         return true;

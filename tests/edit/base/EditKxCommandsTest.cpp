@@ -616,3 +616,20 @@ TEST_F(EditKxCommands, MenuScriptKinds)
     delete thePendingScriptRun.script;
     thePendingScriptRun = PendingScriptRunRecord{};
 }
+
+// The Debug menu's counters live with the program-wide switches, where the
+// ray tracer reads them; each command raises one and reports it.
+TEST_F(EditKxCommands, DebugCountersAreRaisedWhereTheRayTracerReadsThem)
+{
+    const DebugCounters before = theDebugCounters;
+    Command(CMD_DEBUG_A);
+    EXPECT_EQ(StatusLeft(), "DebugA = " + std::to_string(before.a + 1));
+    Command(CMD_DEBUG_C);
+    Command(CMD_DEBUG_C);
+    EXPECT_EQ(StatusLeft(), "DebugC = " + std::to_string(before.c + 2));
+    EXPECT_EQ(theDebugCounters.a, before.a + 1);
+    EXPECT_EQ(theDebugCounters.c, before.c + 2);
+    EXPECT_EQ(theDebugCounters.b, before.b);
+    EXPECT_NE(StatusWindow::VersionText().find("C=" + std::to_string(before.c + 2)), std::string::npos);
+    theDebugCounters = before;
+}
