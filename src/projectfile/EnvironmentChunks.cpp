@@ -111,7 +111,7 @@ bool ReadFilm(Project* project)
 {
     AdvanceToken();
     RenderImageSize& film = project->film;
-    film.aspectSet = false;
+    film.locked = false;
     bool ratioRead = false;
     bool good = ReadChunkBody([&](int32_t keyword) {
         switch (keyword) {
@@ -137,7 +137,7 @@ bool ReadFilm(Project* project)
         default: return false;
         }
     });
-    film.aspectSet = ratioRead;
+    film.locked = ratioRead;
     return good;
 }
 
@@ -145,7 +145,7 @@ void WriteFilm(Project* project)
 {
     OpenChunk(KW_FILM);
     WriteSizeChunk(project->film.width, project->film.height);
-    if (project->film.aspectSet) WriteFloatPairChunk(KW_RATIO, project->film.aspectX, project->film.aspectY);
+    if (project->film.locked) WriteFloatPairChunk(KW_RATIO, project->film.aspectX, project->film.aspectY);
     CloseChunkOnNewLine();
 }
 

@@ -4,7 +4,11 @@
 #include "model/Bitmap.h"
 #include "draw/Material.h"
 #include "model/TextureObject.h"
+#include "foundation/OSLayer.h"
+#include "platform/MessageQueue.h"
 #include "render/MaterialShader.h"
+#include "render/RenderDriver.h"
+#include "render/Renderer.h"
 #include "render/ScanlineLight.h"
 
 #include <algorithm>
@@ -13,6 +17,7 @@
 void Scanline::Environment(const float* mv, const float* proj, int x0, int y0, int x1, int y1)
 {
     ScanlineBase::Environment(mv, proj, x0, y0, x1, y1);
+    frameStartTicks = plat::GetTickCount();
     triangles.clear();
     primitive.clear();
 }
@@ -142,8 +147,8 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
     const int top = std::min({h - 1, windowY1, int(std::ceil(std::max({py[0], py[1], py[2]})))});
     const int step = target->bitsPerPixel / 8;
     for (int y = bottom; y <= top; y++) {
-        // A large triangle takes a while: the poll is asked between rows too.
-        if (poll && ++rowsDone % 64 == 0 && !poll(pollContext, Percent())) return false;
+        // A large triangle takes a while: the progress hears of it between rows too.
+        if (++rowsDone % 64 == 0 && !ReportFill()) return false;
         uint8_t* row = target->Row(y);
         for (int x = left; x <= right; x++) {
             const float cx = x + 0.5f, cy = y + 0.5f;
@@ -275,56 +280,100 @@ int64_t Scanline::RowCount(const Triangle& t) const
     return top >= bottom ? int64_t(top) - bottom + 1 : 0;
 }
 
+bool Scanline::ReportFill()
+{
+    if (!progress) return true;
+    if (rowsTotal > 0) {
+        const int64_t share = std::min(rowsDone, rowsTotal) * progress->total / rowsTotal;
+        if (share > pixelsReported) {
+            progress->Update(0, int32_t(share - pixelsReported), -1, -1);
+            pixelsReported = share;
+        }
+    }
+    return !progress->abortRequested;
+}
+
 void Scanline::RenderFrame()
 {
+    renderStartTicks = plat::GetTickCount();
     frameCount = int32_t(triangles.size());
     stopped = false;
-    if (!targetImage || targetImage->pixels.empty()) return;
+    pixelsReported = 0;
+    if (!targetImage || targetImage->pixels.empty()) {
+        endTicks = plat::GetTickCount();
+        return;
+    }
+    // A renderer's frame starts from its clear colour, nothing covered.
+    if (output) {
+        const int step = targetImage->bitsPerPixel / 8;
+        for (int32_t y = 0; y < targetImage->height; y++) {
+            uint8_t* p = targetImage->Row(y);
+            for (int32_t x = 0; x < targetImage->width; x++, p += step) {
+                p[0] = uint8_t(background >> 16);
+                p[1] = uint8_t(background >> 8);
+                p[2] = uint8_t(background);
+                if (step == 4) p[3] = 0;
+            }
+        }
+    }
     // A frame that brought no lights of its own is lit by the default ones.
     if (!lights) AddDefaultLights();
     for (ScanlineLight* light = lights; light; light = light->next) light->PrepareFrame(*this);
     std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
-    const bool depthWanted = depthImage && depthImage->width == targetImage->width &&
-                             depthImage->height == targetImage->height &&
-                             (depthImage->bitsPerPixel == 24 || depthImage->bitsPerPixel == 32);
+    const bool depthWanted = depthOutput && output && output->WriteDepthRow;
     distances.assign(depthWanted ? depth.size() : 0, HUGE_VALF);
     // The share done counts rows filled: one large face outweighs many small.
     rowsTotal = 0;
     rowsDone = 0;
-    if (poll)
+    if (progress)
         for (const Triangle& t : triangles) rowsTotal += RowCount(t);
     // Opaque faces first, then the see-through ones over them.
     size_t done = 0;
-    for (int seeThrough = 0; seeThrough < 2; seeThrough++)
+    for (int seeThrough = 0; seeThrough < 2 && !stopped; seeThrough++)
         for (const Triangle& t : triangles) {
             if ((t.alpha < 255) != (seeThrough == 1)) continue;
-            // The poll paces itself; asking it every few triangles is cheap.
-            if (poll && done++ % 64 == 0 && !poll(pollContext, Percent())) {
+            // Asking every few triangles is cheap.
+            if ((done++ % 64 == 0 && !ReportFill()) || !Fill(t, depth)) {
                 stopped = true;
-                return;
-            }
-            if (!Fill(t, depth)) {
-                stopped = true;
-                return;
+                break;
             }
         }
-    if (depthWanted) WriteDepthImage();
+    // A stopped frame leaves no half-filled picture behind.
+    if (!stopped && output) {
+        WriteRows();
+        if (progress && progress->total > pixelsReported) {
+            progress->Update(0, int32_t(progress->total - pixelsReported), -1, -1);
+            pixelsReported = progress->total;
+        }
+    }
     distances.clear();
+    endTicks = plat::GetTickCount();
 }
 
-void Scanline::WriteDepthImage() const
+void Scanline::WriteRows() const
 {
-    const int w = depthImage->width, h = depthImage->height;
-    const int step = depthImage->bitsPerPixel / 8;
-    const float range = depthFar - depthNear;
-    const float scale = range > 0.0f ? 255.0f / range : 0.0f;
+    const int w = targetImage->width, h = targetImage->height;
+    const int step = targetImage->bitsPerPixel / 8;
+    // The right eye of a side-by-side stereo frame fills the right half.
+    const int32_t offset = progress && progress->stereoPass == 2 ? w : 0;
+    std::vector<uint8_t> row(size_t(w) * 4);
     for (int y = 0; y < h; y++) {
-        uint8_t* p = depthImage->Row(y);
-        const float* d = distances.data() + size_t(y) * w;
+        const uint8_t* p = targetImage->Row(y);
         for (int x = 0; x < w; x++, p += step) {
-            uint8_t grey = 255;
-            if (std::isfinite(d[x])) grey = uint8_t(std::clamp((d[x] - depthNear) * scale, 0.0f, 255.0f));
-            for (int i = 0; i < step; i++) p[i] = grey;
+            uint8_t* q = row.data() + size_t(x) * 4;
+            q[0] = p[0], q[1] = p[1], q[2] = p[2];
+            q[3] = step == 4 ? p[3] : 255;
+        }
+        if (output->WriteColourRow) output->WriteColourRow(output, row.data(), 0, w - 1, y, offset);
+        if (output->WriteAlphaRow) output->WriteAlphaRow(output, row.data(), 0, w - 1, y, offset);
+        if (!distances.empty() && output->WriteDepthRow) {
+            const float* d = distances.data() + size_t(y) * w;
+            for (int x = 0; x < w; x++) {
+                uint8_t grey = 255;
+                if (std::isfinite(d[x])) grey = uint8_t(std::clamp((d[x] - depthNear) * depthScale, 0.0f, 255.0f));
+                std::fill_n(row.data() + size_t(x) * 4, 4, grey);
+            }
+            output->WriteDepthRow(output, row.data(), 0, w - 1, y, offset);
         }
     }
 }

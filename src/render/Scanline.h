@@ -31,15 +31,7 @@ public:
     // Triangles gathered in this frame.
     size_t TriangleCount() const { return triangles.size(); }
 
-    // Called now and then while a frame is filled, with the share done in
-    // percent; false stops the frame where it is.
-    using PollFunction = bool (*)(void* context, int32_t percent);
-    void SetPoll(PollFunction function, void* context)
-    {
-        poll = function;
-        pollContext = context;
-    }
-    // Whether the last frame was stopped by the poll.
+    // Whether the last frame was stopped through the progress record.
     bool Stopped() const { return stopped; }
 
 private:
@@ -66,18 +58,20 @@ private:
     // written over the old bytes p (blue, green, red, alpha).
     void ShadePixel(const Triangle& t, bool backFacing, const float weights[3], const float iw[3], int x, int y,
                     uint8_t* p, int step) const;
-    // False when the poll stopped the frame in the middle of the triangle.
+    // False when the render was stopped in the middle of the triangle.
     bool Fill(const Triangle& t, std::vector<float>& depth);
-    // The depth image from the nearest eye distances drawn.
-    void WriteDepthImage() const;
+    // The finished rows through the output's writers: colour, alpha, and
+    // the depth from the nearest eye distances drawn.
+    void WriteRows() const;
+    // The share of the rows filled so far, as pixels of the frame, to the
+    // progress record; false when the render is to stop.
+    bool ReportFill();
     // The image rows the triangle spans.
     int64_t RowCount(const Triangle& t) const;
-    int32_t Percent() const { return rowsTotal > 0 ? int32_t(std::min<int64_t>(rowsDone * 100 / rowsTotal, 100)) : 0; }
 
-    PollFunction poll = nullptr;
-    void* pollContext = nullptr;
     bool stopped = false;
     int64_t rowsDone = 0, rowsTotal = 0;
+    int64_t pixelsReported = 0;
     int kind = 0;
     std::vector<ClipVertex> primitive;
     std::vector<Triangle> triangles;
