@@ -58,7 +58,7 @@ void RenderImageSize::SetSize(int32_t newWidth, int32_t newHeight)
         SetAspect(static_cast<float>(width), static_cast<float>(height));
         return;
     }
-    const double r = double(width) / height, wider = double(width + 1) / height;
+    const double r = double(width) / height, wider = (double(width) + 1.0) / height;
     if (r <= 4.0 / 3.0 && wider >= 4.0 / 3.0) SetAspect(4.0f, 3.0f);
     else if (r <= 16.0 / 9.0 && wider >= 16.0 / 9.0) SetAspect(16.0f, 9.0f);
     else SetAspect(static_cast<float>(width), static_cast<float>(height));
