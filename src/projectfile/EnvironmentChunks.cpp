@@ -111,6 +111,8 @@ bool ReadFilm(Project* project)
 {
     AdvanceToken();
     RenderImageSize& film = project->film;
+    // Read unlocked, so that neither entry changes the size the file gives;
+    // the film is locked exactly when it names a ratio.
     film.locked = false;
     bool ratioRead = false;
     bool good = ReadChunkBody([&](int32_t keyword) {
@@ -118,18 +120,14 @@ bool ReadFilm(Project* project)
         case KW_SIZE: {
             AdvanceToken();
             int32_t w = 0, h = 0;
-            if (ReadIntPairValue(&w, &h)) {
-                film.width = w;
-                film.height = h;
-            }
+            if (ReadIntPairValue(&w, &h)) film.SetSize(w, h);
             return true;
         }
         case KW_RATIO: {
             AdvanceToken();
             float x = 0, y = 0;
             if (ReadFloatPairValue(&x, &y)) {
-                film.aspectX = x;
-                film.aspectY = y;
+                film.SetAspect(x, y);
                 ratioRead = true;
             }
             return true;
