@@ -298,9 +298,9 @@ void Scanline::RenderFrame()
         for (int32_t y = 0; y < targetImage->height; y++) {
             uint8_t* p = targetImage->Row(y);
             for (int32_t x = 0; x < targetImage->width; x++, p += step) {
-                p[0] = uint8_t(background >> 16);
-                p[1] = uint8_t(background >> 8);
-                p[2] = uint8_t(background);
+                p[0] = background[2];
+                p[1] = background[1];
+                p[2] = background[0];
                 if (step == 4) p[3] = 0;
             }
         }

@@ -182,16 +182,15 @@ public:
     int32_t renderValue = 0;
     int32_t frameCount = 0;  // what the engine counted in its last frame
     TBBitmap24* targetImage = nullptr;
-    // Handed over by the renderer when a frame starts: the depth range and
-    // 255 / (far - near), whether the depth rows are written (each pixel the
-    // grey (eye distance - depthNear) x depthScale, clamped to 0..255; 255
-    // where no surface is), the clear colour (bytes red, green, blue,
-    // alpha), the output record whose writers take the finished rows and
-    // the progress record (null allowed). Millisecond ticks of the frame's
-    // start, of the start of its rendering and of its end.
+    // Handed over by the renderer when a frame starts (with the clear colour
+    // in background): the depth range and 255 / (far - near), whether the
+    // depth rows are written (each pixel the grey (eye distance - depthNear)
+    // x depthScale, clamped to 0..255; 255 where no surface is), the output
+    // record whose writers take the finished rows and the progress record
+    // (null allowed). Millisecond ticks of the frame's start, of the start
+    // of its rendering and of its end.
     float depthNear = 50.0f, depthFar = 1000.0f, depthScale = 255.0f / 950.0f;
     bool depthOutput = false;
-    uint32_t background = 0xFF996666;
     RenderOutput* output = nullptr;
     RenderProgress* progress = nullptr;
     uint32_t frameStartTicks = 0, renderStartTicks = 0, endTicks = 0;

@@ -84,7 +84,11 @@ bool ScanlineRenderer::StartFrame()
     engine->depthFar = depthFar;
     engine->depthScale = depthFar != depthNear ? 255.0f / (depthFar - depthNear) : 0.0f;
     engine->depthOutput = wantDepth;
-    engine->background = frameBackground;
+    // Bytes red, green, blue, and nothing covered yet.
+    engine->background[0] = uint8_t(frameBackground);
+    engine->background[1] = uint8_t(frameBackground >> 8);
+    engine->background[2] = uint8_t(frameBackground >> 16);
+    engine->background[3] = 0;
     engine->output = output.get();
     engine->progress = progress;
     return true;
