@@ -123,8 +123,7 @@ void UpdateEditMenu(plat::Menu* edit, int32_t selectionMask)
 
 void UpdateRenderMenu(plat::Menu* render)
 {
-    Renderer** entry = RendererListAt(CurrentRendererIndex);
-    const bool aa = entry && *entry && (*entry)->HasAASetup();
+    const bool aa = CurrentRenderer && CurrentRenderer->CanConfigure();
     Enable(render, CMD_RENDER_AA_SETUP, aa);
     Check(render, CMD_RENDER_MULTITHREADED, theSettings.multiThreaded);
 }

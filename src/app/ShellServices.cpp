@@ -85,6 +85,23 @@ public:
     void PumpProgress() override { PumpRenderProgress(); }
     bool CloseWaiting() override { return RenderCloseWaiting(); }
     void ClearCloseWaiting() override { ClearRenderCloseWaiting(); }
+    bool ShowProgressSetting() override { return (theSettings.guiSettings & GUI_HIDE_RENDER_PROGRESS) == 0; }
+    void ShowProgress(int32_t percent) override
+    {
+        StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr;
+        if (!status) return;
+        status->progressShown = true;
+        status->progress = std::clamp(percent, 0, 100);
+        status->Invalidate(nullptr);
+    }
+    void InvalidateGraphics() override
+    {
+        if (GraphicsArea* graphics = theFrame ? theFrame->graphics() : nullptr) graphics->Invalidate(nullptr);
+    }
+    void InvalidateFrame() override
+    {
+        if (theFrame) theFrame->Invalidate(nullptr);
+    }
 };
 
 // A long mesh operation: "<text> 45%" on the status line, and an Escape

@@ -61,26 +61,26 @@ void EditFrameSpecDialog::Fill() const
     // Each template shows only the controls of its columns: the others are
     // left untouched (and read as unchecked).
     if (!spec.title.empty()) SetControlText(kTitle, spec.title.c_str());
-    if (Still()) SetCheck(kBorder, spec.printFrame);
+    if (Still()) SetCheck(kBorder, spec.border);
     if (renderMode) {
-        SetCheck(kAntialiased, spec.antialias);
+        SetCheck(kAntialiased, spec.antialiased);
         SetCheck(kDepth, spec.wantDepth);
         SetIntText(kWidth, spec.width);
         SetIntText(kHeight, spec.height);
-        SetDepthText(*this, kZNear, spec.nearDepth);
-        SetDepthText(*this, kZFar, spec.farDepth);
+        SetDepthText(*this, kZNear, spec.depthNear);
+        SetDepthText(*this, kZFar, spec.depthFar);
         // A dialog without drawn areas may never be asked to paint.
         EnableControl(kZNear, spec.wantDepth);
         EnableControl(kZFar, spec.wantDepth);
     }
     if (WritesFile()) {
-        const int format = spec.formatAvi && !fileImageMode ? kAvi : spec.jpeg ? kJpg : spec.png ? kPng : kBmp;
+        const int format = spec.formatAvi && !fileImageMode ? kAvi : spec.formatJpg ? kJpg : spec.formatPng ? kPng : kBmp;
         for (int id = Movie() ? kAvi : kBmp; id <= kPng; id++) SetCheck(id, id == format);
         SetIntText(kQuality, spec.quality);
         if (spec.pixelDensity > 0) SetIntText(kDensity, spec.pixelDensity);
         else SetControlText(kDensity, "");
-        SetCheck(kRgb, !spec.alpha);
-        SetCheck(kRgba, spec.alpha);
+        SetCheck(kRgb, !spec.fileAlpha);
+        SetCheck(kRgba, spec.fileAlpha);
         SetControlText(kFile, spec.fileName.c_str());
     }
     if (Movie()) {
@@ -126,7 +126,7 @@ bool EditFrameSpecDialog::Read()
         if (first > last) return fail(kFirst, "start frame: must not be after the stop frame");
     }
     const bool depthOn = renderMode && IsChecked(kDepth);
-    double zNear = spec.nearDepth, zFar = spec.farDepth;
+    double zNear = spec.depthNear, zFar = spec.depthFar;
     if (depthOn) {
         if (ReadDouble(kZNear, &zNear) != 0) return fail(kZNear, "Z near: malformed number");
         if (zNear < 0) return fail(kZNear, "Z near: cannot be negative");
@@ -135,24 +135,24 @@ bool EditFrameSpecDialog::Read()
     }
 
     if (!fileImageMode) spec.SetSize(width, height);
-    spec.antialias = renderMode && IsChecked(kAntialiased);
-    spec.printFrame = Still() && IsChecked(kBorder);
+    spec.antialiased = renderMode && IsChecked(kAntialiased);
+    spec.border = Still() && IsChecked(kBorder);
     spec.background = background;
     if (writesFile) {
-        spec.alpha = IsChecked(kRgba);
+        spec.fileAlpha = IsChecked(kRgba);
         if (Movie() && IsChecked(kAvi)) {
             spec.formatAvi = true;
-            spec.jpeg = spec.png = false;
+            spec.formatJpg = spec.formatPng = false;
         } else if (jpg) {
-            spec.jpeg = true;
-            spec.formatAvi = spec.png = false;
+            spec.formatJpg = true;
+            spec.formatAvi = spec.formatPng = false;
             spec.quality = std::clamp(quality, 1, 100);
         } else if (IsChecked(kPng)) {
-            spec.SetPNGFormat();
+            spec.SetPngFormat();
         } else {
-            spec.formatAvi = spec.jpeg = spec.png = false;
+            spec.formatAvi = spec.formatJpg = spec.formatPng = false;
         }
-        spec.bitsPerPixel = !spec.movie || (spec.png && spec.alpha) ? 32 : 24;
+        spec.bitsPerPixel = !spec.movie || (spec.formatPng && spec.fileAlpha) ? 32 : 24;
         spec.pixelDensity = density >= 72 ? density : 0;
         spec.fileName = GetControlText(kFile);
         spec.useFrameRange = range;
@@ -166,8 +166,8 @@ bool EditFrameSpecDialog::Read()
     if (renderMode) {
         spec.wantDepth = depthOn;
         if (depthOn) {
-            spec.nearDepth = static_cast<float>(zNear);
-            spec.farDepth = static_cast<float>(zFar);
+            spec.depthNear = static_cast<float>(zNear);
+            spec.depthFar = static_cast<float>(zFar);
         }
     }
     return true;
@@ -206,7 +206,7 @@ int32_t EditFrameSpecDialog::HandleEvent(WinEvent* event)
     case WE_INIT_DIALOG:
         FocusControl(WritesFile() ? kFile : kWidth);
         depth = spec.wantDepth;
-        rgba = spec.alpha;
+        rgba = spec.fileAlpha;
         fileName = spec.fileName;
         Fill();
         return 0;
@@ -223,7 +223,7 @@ int32_t EditFrameSpecDialog::HandleEvent(WinEvent* event)
             return 1;
         case kReset:
             depth = spec.wantDepth;
-            rgba = spec.alpha;
+            rgba = spec.fileAlpha;
             fileName = spec.fileName;
             Fill();
             Paint();
@@ -257,11 +257,11 @@ int32_t EditFrameSpecDialog::HandleEvent(WinEvent* event)
 int RunFrameSpecDialog(FrameSpec& spec)
 {
     EditFrameSpecDialog dialog(spec, false);
-    dialog.spec.antialias = theViewOptions.output.antiAliased;
+    dialog.spec.antialiased = theViewOptions.output.antiAliased;
     const int result = LaunchDialog(dialog);
     if (result != DIALOG_OK) return result;
     spec = dialog.spec;
-    theViewOptions.output.antiAliased = spec.antialias;
+    theViewOptions.output.antiAliased = spec.antialiased;
     return result;
 }
 

@@ -1,3 +1,4 @@
+#include "dialogs/ProgramSettingsDialogs.h"
 #include "dialogs/ModelDialogs.h"
 
 #include "dialogs/DialogLauncher.h"
@@ -71,4 +72,5 @@ void InstallModelDialogs()
     static RealDocumentRenaming documentRenaming;
     theComponentDialogs.Install(&componentDialogs);
     theDocumentRenaming.Install(&documentRenaming);
+    InstallRendererDialogs();
 }

@@ -12,7 +12,6 @@
 #include "app/ToolbarIcons.h"
 #include "app/ToolbarStates.h"
 #include "dialogs/DialogLauncher.h"
-#include "draw/soft/ScanlineRenderer.h"
 #include "model/EditingSettings.h"
 #include "model/Project.h"
 #include "render/Renderer.h"
@@ -431,10 +430,19 @@ int RunAAFilterDialog()
     return result;
 }
 
-bool SetupRendererAntiAliasing(Renderer* renderer)
+namespace {
+
+class ProgramRendererDialogs : public RendererDialogs {
+public:
+    int RunAAFilter() override { return RunAAFilterDialog() == DIALOG_OK ? 1 : 0; }
+};
+
+} // namespace
+
+void InstallRendererDialogs()
 {
-    if (!dynamic_cast<ScanlineRenderer*>(renderer)) return false;
-    return RunAAFilterDialog() == DIALOG_OK;
+    static ProgramRendererDialogs dialogs;
+    theRendererDialogs.Install(&dialogs);
 }
 
 // ---- Ray tracer anti-aliasing ----

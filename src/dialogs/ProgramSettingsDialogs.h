@@ -145,4 +145,5 @@ int RunPickRendererDialog();
 // The current renderer's anti-alias set-up: the filter dialog for the
 // scanline renderer; false for a renderer without a set-up, or when the
 // set-up was not confirmed.
-bool SetupRendererAntiAliasing(Renderer* renderer);
+// Installs the renderers' settings dialogs (RendererDialogs).
+void InstallRendererDialogs();

@@ -444,11 +444,11 @@ EditMovieImageSizeDialog::EditMovieImageSizeDialog(Project* project, RenderImage
 
 void EditMovieImageSizeDialog::ChooseAspect()
 {
-    if (size.lock) {
+    if (size.customAspect) {
         aspectChoice = kOtherAspect;
         return;
     }
-    if (!size.aspectSet) {
+    if (!size.locked) {
         aspectChoice = kAutomatic;
         return;
     }
@@ -469,8 +469,8 @@ void EditMovieImageSizeDialog::Fill() const
     SetIntText(kMovieHeight, size.height);
     SetFloatText(kAspectXField, 3, 0, size.aspectX);
     SetFloatText(kAspectYField, 3, 0, size.aspectY);
-    EnableControl(kAspectXField, size.lock);
-    EnableControl(kAspectYField, size.lock);
+    EnableControl(kAspectXField, size.customAspect);
+    EnableControl(kAspectYField, size.customAspect);
     const int aspectRadio = AspectRadio(aspectChoice);
     for (int id = kAspect43; id <= kAspectAuto; id++) SetCheck(id, id == aspectRadio);
     const int rateRadio = otherRate || !ListedRate(frameRate) ? kRateOther
@@ -569,7 +569,7 @@ int32_t EditMovieImageSizeDialog::HandleEvent(WinEvent* event)
         case kAspectYField: {
             float* value = event->code == kAspectXField ? &size.aspectX : &size.aspectY;
             if (ReadAspectField(event->code, value)) {
-                if (size.aspectSet) size.ApplyAspect();
+                if (size.locked) size.Update();
                 Fill();
             }
             return 0;
@@ -586,18 +586,18 @@ int32_t EditMovieImageSizeDialog::HandleEvent(WinEvent* event)
     const int id = event->code;
     if (id >= kFirstPreset && id <= kLastPreset) {
         const SizePreset& preset = kSizePresets[id - kFirstPreset];
-        size.aspectSet = true;
+        size.locked = true;
         size.SetSize(preset.width, preset.height);
-        size.lock = false;
+        size.customAspect = false;
         aspectChoice = preset.choice;
         Fill();
         return 1;
     }
     for (const ListedAspect& a : kListedAspects) {
         if (id != a.radio) continue;
-        size.aspectSet = true;
+        size.locked = true;
         size.SetAspect(a.x, a.y);
-        size.lock = false;
+        size.customAspect = false;
         aspectChoice = a.choice;
         Fill();
         return 1;
@@ -609,16 +609,16 @@ int32_t EditMovieImageSizeDialog::HandleEvent(WinEvent* event)
         savedAspectY = y;
         if (ReadAspectField(kAspectXField, &x) && ReadAspectField(kAspectYField, &y)) {
             size.SetAspect(x, y);
-            size.aspectSet = true;
-            size.lock = true;
+            size.locked = true;
+            size.customAspect = true;
             aspectChoice = kOtherAspect;
         }
         Fill();
         return 1;
     }
     case kAspectAuto:
-        size.aspectSet = false;
-        size.lock = false;
+        size.locked = false;
+        size.customAspect = false;
         aspectChoice = kAutomatic;
         Fill();
         return 1;

@@ -244,7 +244,8 @@ bool Draw3D::HasMultisample() { return false; }
 int Draw3D::GetMaxSamples() { return 1; }
 void Draw3D::ReadExtensions() {}
 void Draw3D::CreateRenderers() {}
-ScanlineBase* Draw3D::SetRasteriser(ScanlineBase* rasteriser) { return rasteriser; }
+ScanlineBase* Draw3D::SetEngine(ScanlineBase* rasteriser) { return rasteriser; }
+bool Draw3D::CanRenderOnThread() { return false; }
 ScanlineBase* Draw3D::GetRasteriser() { return nullptr; }
 void Draw3D::SetRasteriserAttributes(int) {}
 

@@ -364,7 +364,11 @@ public:
     virtual int GetMaxSamples();
     virtual void ReadExtensions();
     virtual void CreateRenderers();
-    virtual ScanlineBase* SetRasteriser(ScanlineBase* rasteriser);
+    // Makes the software engine the one that receives the geometry.
+    virtual ScanlineBase* SetEngine(ScanlineBase* rasteriser);
+    // Whether a render may draw through this drawer off the GUI thread:
+    // false unless the back end's engine is a render engine.
+    virtual bool CanRenderOnThread();
     virtual ScanlineBase* GetRasteriser();
     virtual void SetRasteriserAttributes(int value);
 

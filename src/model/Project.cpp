@@ -107,12 +107,7 @@ Project::Project()
     AddTexture(MakeChecksTexture().release());
     SetFrameRate(ProjectSettings.frameRate);
     limitPlayback = ProjectSettings.limitPlayback;
-    film.width = 400;
-    film.height = 300;
-    film.aspectX = 4.0f;
-    film.aspectY = 3.0f;
-    film.aspectSet = true;
-    film.lock = false;
+    film = RenderImageSize{};
     char text[64];
     std::snprintf(text, sizeof text, "_autosave%04d%04d.vqm", ProjectSettings.sessionNumber,
                   OpenProjects.autosaveSerial++);

@@ -1,28 +1,30 @@
-// The film record: the size of rendered images and their aspect ratio.
+// The film record: the size of a project's movie images and their aspect
+// ratio, which snaps to the standard film and video ratios.
 #pragma once
 
 #include <cstdint>
 
 struct RenderImageSize {
-    int32_t width = 0;
-    int32_t height = 0;
-    float aspectX = 0.0f;
-    float aspectY = 0.0f;
-    bool aspectSet = false;  // the aspect is fixed: the height follows the width through it
-    bool lock = false;       // the fixed aspect is one of the user's own, not a listed one
+    int32_t width = 400;
+    int32_t height = 300;
+    float aspectX = 4.0f;
+    float aspectY = 3.0f;
+    bool locked = true;         // the height follows the width through the aspect
+    bool customAspect = false;  // the aspect is one the user typed, not a named one
 
     // Each side at least 0.01. Within 0.1 % of 4:3, 16:9, 1.85:1 or 2.35:1
-    // the aspect becomes that one exactly, else x / y : 1. With a fixed aspect
-    // the height follows.
+    // (tried in that order) the aspect becomes that one exactly, else
+    // x / y : 1. When locked the height follows.
     void SetAspect(float x, float y);
-    // The size, and its ratio as the aspect (exactly 4:3 or 16:9 when the
-    // width lies within one pixel of it).
+    // The size, and its ratio as the aspect: 4:3 or 16:9 when the width is
+    // at most one pixel short of it. When locked the height may then follow.
     void SetSize(int32_t newWidth, int32_t newHeight);
-    // With a fixed aspect the other side follows (rounded); with a free one
-    // the aspect becomes width / height : 1.
+    // When locked the height follows (rounded); when not the aspect becomes
+    // width / height : 1.
     void SetWidth(int32_t newWidth);
+    // When locked the width follows (rounded); when not the aspect becomes
+    // width / height : 1.
     void SetHeight(int32_t newHeight);
-    // With a fixed aspect the height from the width; with a free one the
-    // aspect from the size.
-    void ApplyAspect();
+    // When locked the height from the width; when not the aspect from the size.
+    void Update();
 };

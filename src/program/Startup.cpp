@@ -572,6 +572,8 @@ bool InitInstance(int showCommand)
 
     // 26. The OpenGL renderer; no context current.
     gl->CreateRenderers();
+    // The renderer of the settings, when one of that name is listed.
+    SelectRenderer(theSettings.rendererName.c_str());
     StartupTrace("call:  MakeCurrent(hdc, NULL).\n");
     MakeGLContextCurrent(nullptr);
     StartupTrace("call:  ReleaseDC(mainWnd, hdc).\n");
@@ -647,7 +649,7 @@ bool ExitInstance()
     FreeGuiColorSchemes();
     // 6-7.
     FreeMarkerMeshes();
-    FreeRenderers();
+    DeleteAllRenderers();
     // 8. The frame and its panes.
     if (theMainWindow == theFrame) theMainWindow = nullptr;
     delete theFrame;

@@ -111,25 +111,23 @@ bool ReadFilm(Project* project)
 {
     AdvanceToken();
     RenderImageSize& film = project->film;
-    film.aspectSet = false;
+    // Read unlocked, so that neither entry changes the size the file gives;
+    // the film is locked exactly when it names a ratio.
+    film.locked = false;
     bool ratioRead = false;
     bool good = ReadChunkBody([&](int32_t keyword) {
         switch (keyword) {
         case KW_SIZE: {
             AdvanceToken();
             int32_t w = 0, h = 0;
-            if (ReadIntPairValue(&w, &h)) {
-                film.width = w;
-                film.height = h;
-            }
+            if (ReadIntPairValue(&w, &h)) film.SetSize(w, h);
             return true;
         }
         case KW_RATIO: {
             AdvanceToken();
             float x = 0, y = 0;
             if (ReadFloatPairValue(&x, &y)) {
-                film.aspectX = x;
-                film.aspectY = y;
+                film.SetAspect(x, y);
                 ratioRead = true;
             }
             return true;
@@ -137,7 +135,7 @@ bool ReadFilm(Project* project)
         default: return false;
         }
     });
-    film.aspectSet = ratioRead;
+    film.locked = ratioRead;
     return good;
 }
 
@@ -145,7 +143,7 @@ void WriteFilm(Project* project)
 {
     OpenChunk(KW_FILM);
     WriteSizeChunk(project->film.width, project->film.height);
-    if (project->film.aspectSet) WriteFloatPairChunk(KW_RATIO, project->film.aspectX, project->film.aspectY);
+    if (project->film.locked) WriteFloatPairChunk(KW_RATIO, project->film.aspectX, project->film.aspectY);
     CloseChunkOnNewLine();
 }
 

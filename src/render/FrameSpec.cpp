@@ -4,17 +4,18 @@
 
 FrameSpec OutputImageSpec;
 FrameSpec PrintImageSpec = [] {
-    FrameSpec spec;
+    FrameSpec spec(2);
     spec.width = 1024;
     spec.height = 768;
-    spec.fileName = "Print Image Parameters";
     spec.title = "Print Image Parameters";
     return spec;
 }();
 
 FrameSpec MovieImageSpec(1);
 
-FrameSpec::FrameSpec(int32_t specKind) : kind(specKind), bitsPerPixel(specKind == 1 ? 24 : 32), movie(specKind == 1) {}
+FrameSpec::FrameSpec(int32_t specKind) : bitsPerPixel(specKind == 1 ? 24 : 32), kind(specKind), movie(specKind == 1)
+{
+}
 
 void FrameSpec::SetSize(int32_t newWidth, int32_t newHeight)
 {
@@ -22,9 +23,9 @@ void FrameSpec::SetSize(int32_t newWidth, int32_t newHeight)
     height = std::clamp<int32_t>(newHeight, 15, 16384);
 }
 
-void FrameSpec::SetPNGFormat()
+void FrameSpec::SetPngFormat()
 {
-    formatAvi = jpeg = false;
-    png = true;
-    bitsPerPixel = !movie || alpha ? 32 : 24;
+    formatAvi = formatJpg = false;
+    formatPng = true;
+    bitsPerPixel = !movie || fileAlpha ? 32 : 24;
 }

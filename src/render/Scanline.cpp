@@ -4,8 +4,11 @@
 #include "model/Bitmap.h"
 #include "draw/Material.h"
 #include "model/TextureObject.h"
+#include "platform/MessageQueue.h"
 #include "render/MaterialShader.h"
 #include "render/OccluderSet.h"
+#include "render/RenderDriver.h"
+#include "render/Renderer.h"
 #include "render/ScanlineLight.h"
 #include "render/SpanShading.h"
 
@@ -16,6 +19,7 @@
 void Scanline::Environment(const float* mv, const float* proj, int x0, int y0, int x1, int y1)
 {
     ScanlineBase::Environment(mv, proj, x0, y0, x1, y1);
+    frameStartTicks = plat::GetTickCount();
     triangles.clear();
     primitive.clear();
     FreeOccluderSets(occluders);
@@ -150,8 +154,8 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
         return ((px[i] - cx) * (py[j] - cy) - (px[j] - cx) * (py[i] - cy)) / area;
     };
     for (int y = bottom; y <= top; y++) {
-        // A large triangle takes a while: the poll is asked between rows too.
-        if (poll && ++rowsDone % 64 == 0 && !poll(pollContext, Percent())) return false;
+        // A large triangle takes a while: the progress hears of it between rows too.
+        if (++rowsDone % 64 == 0 && !ReportFill()) return false;
         const float cy = y + 0.5f;
         // Every attribute times 1 / w is linear along the row, and so are
         // the screen-interpolated normal and tangent.
@@ -265,11 +269,42 @@ int64_t Scanline::RowCount(const Triangle& t) const
     return top >= bottom ? int64_t(top) - bottom + 1 : 0;
 }
 
+bool Scanline::ReportFill()
+{
+    if (!progress) return true;
+    if (rowsTotal > 0) {
+        const int64_t share = std::min(rowsDone, rowsTotal) * progress->total / rowsTotal;
+        if (share > pixelsReported) {
+            progress->Update(0, int32_t(share - pixelsReported), -1, -1);
+            pixelsReported = share;
+        }
+    }
+    return !progress->abortRequested;
+}
+
 void Scanline::RenderFrame()
 {
+    renderStartTicks = plat::GetTickCount();
     frameCount = int32_t(triangles.size());
     stopped = false;
-    if (!targetImage || targetImage->pixels.empty()) return;
+    pixelsReported = 0;
+    if (!targetImage || targetImage->pixels.empty()) {
+        endTicks = plat::GetTickCount();
+        return;
+    }
+    // A renderer's frame starts from its clear colour, nothing covered.
+    if (output) {
+        const int step = targetImage->bitsPerPixel / 8;
+        for (int32_t y = 0; y < targetImage->height; y++) {
+            uint8_t* p = targetImage->Row(y);
+            for (int32_t x = 0; x < targetImage->width; x++, p += step) {
+                p[0] = background[2];
+                p[1] = background[1];
+                p[2] = background[0];
+                if (step == 4) p[3] = 0;
+            }
+        }
+    }
     // A frame that brought no lights of its own is lit by the default ones.
     if (!lights) AddDefaultLights();
     sampleCursor = 0;
@@ -277,32 +312,65 @@ void Scanline::RenderFrame()
     PrepareColumnSamples();
     depthScale = depthFar > depthNear ? 255.0f / (depthFar - depthNear) : 0.0f;
     std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
-    const bool depthWanted = depthImage && depthImage->width == targetImage->width &&
-                             depthImage->height == targetImage->height &&
-                             (depthImage->bitsPerPixel == 24 || depthImage->bitsPerPixel == 32);
+    // The depth goes to the renderer's depth writer, or to a depth image of
+    // the target's size.
+    const bool depthRows = output && depthOutput && output->WriteDepthRow;
+    const bool depthWanted = depthRows || (!output && depthImage && depthImage->width == targetImage->width &&
+                                           depthImage->height == targetImage->height &&
+                                           (depthImage->bitsPerPixel == 24 || depthImage->bitsPerPixel == 32));
     depthGreys.assign(depthWanted ? depth.size() : 0, 255);
     // The share done counts rows filled: one large face outweighs many small.
     rowsTotal = 0;
     rowsDone = 0;
-    if (poll)
+    if (progress)
         for (const Triangle& t : triangles) rowsTotal += RowCount(t);
     // Opaque faces first, then the see-through ones over them.
     size_t done = 0;
-    for (int seeThrough = 0; seeThrough < 2; seeThrough++)
+    for (int seeThrough = 0; seeThrough < 2 && !stopped; seeThrough++)
         for (const Triangle& t : triangles) {
             if (t.seeThrough != (seeThrough == 1)) continue;
-            // The poll paces itself; asking it every few triangles is cheap.
-            if (poll && done++ % 64 == 0 && !poll(pollContext, Percent())) {
+            // Asking every few triangles is cheap.
+            if ((done++ % 64 == 0 && !ReportFill()) || !Fill(t, depth)) {
                 stopped = true;
-                return;
-            }
-            if (!Fill(t, depth)) {
-                stopped = true;
-                return;
+                break;
             }
         }
-    if (depthWanted) WriteDepthImage();
+    // A stopped frame leaves no half-filled picture behind.
+    if (!stopped && output) {
+        WriteRows();
+        if (progress && progress->total > pixelsReported) {
+            progress->Update(0, int32_t(progress->total - pixelsReported), -1, -1);
+            pixelsReported = progress->total;
+        }
+    } else if (!stopped && depthWanted) {
+        WriteDepthImage();
+    }
     depthGreys.clear();
+    endTicks = plat::GetTickCount();
+}
+
+void Scanline::WriteRows() const
+{
+    const int w = targetImage->width, h = targetImage->height;
+    const int step = targetImage->bitsPerPixel / 8;
+    // The right eye of a side-by-side stereo frame fills the right half.
+    const int32_t offset = progress && progress->stereoPass == 2 ? w : 0;
+    std::vector<uint8_t> row(size_t(w) * 4);
+    for (int y = 0; y < h; y++) {
+        const uint8_t* p = targetImage->Row(y);
+        for (int x = 0; x < w; x++, p += step) {
+            uint8_t* q = row.data() + size_t(x) * 4;
+            q[0] = p[0], q[1] = p[1], q[2] = p[2];
+            q[3] = step == 4 ? p[3] : 255;
+        }
+        if (output->WriteColourRow) output->WriteColourRow(output, row.data(), 0, w - 1, y, offset);
+        if (output->WriteAlphaRow) output->WriteAlphaRow(output, row.data(), 0, w - 1, y, offset);
+        if (!depthGreys.empty() && output->WriteDepthRow) {
+            const uint8_t* grey = depthGreys.data() + size_t(y) * w;
+            for (int x = 0; x < w; x++) std::fill_n(row.data() + size_t(x) * 4, 4, grey[x]);
+            output->WriteDepthRow(output, row.data(), 0, w - 1, y, offset);
+        }
+    }
 }
 
 void Scanline::WriteDepthImage() const

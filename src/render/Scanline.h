@@ -35,15 +35,7 @@ public:
     // Triangles gathered in this frame.
     size_t TriangleCount() const { return triangles.size(); }
 
-    // Called now and then while a frame is filled, with the share done in
-    // percent; false stops the frame where it is.
-    using PollFunction = bool (*)(void* context, int32_t percent);
-    void SetPoll(PollFunction function, void* context)
-    {
-        poll = function;
-        pollContext = context;
-    }
-    // Whether the last frame was stopped by the poll.
+    // Whether the last frame was stopped through the progress record.
     bool Stopped() const { return stopped; }
 
 private:
@@ -68,18 +60,22 @@ private:
 
     void AddVertex(float x, float y, float z, float w);
     void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
-    // False when the poll stopped the frame in the middle of the triangle.
+    // False when the render was stopped in the middle of the triangle.
     bool Fill(const Triangle& t, std::vector<float>& depth);
-    // The depth image from the nearest greys the depth spans wrote.
+    // The finished rows through the output's writers: colour, alpha, and
+    // the depth from the nearest greys the depth spans wrote.
+    void WriteRows() const;
+    // Without an output record: the depth image from those greys.
     void WriteDepthImage() const;
+    // The share of the rows filled so far, as pixels of the frame, to the
+    // progress record; false when the render is to stop.
+    bool ReportFill();
     // The image rows the triangle spans.
     int64_t RowCount(const Triangle& t) const;
-    int32_t Percent() const { return rowsTotal > 0 ? int32_t(std::min<int64_t>(rowsDone * 100 / rowsTotal, 100)) : 0; }
 
-    PollFunction poll = nullptr;
-    void* pollContext = nullptr;
     bool stopped = false;
     int64_t rowsDone = 0, rowsTotal = 0;
+    int64_t pixelsReported = 0;
     int kind = 0;
     std::vector<ClipVertex> primitive;
     std::vector<Triangle> triangles;

@@ -20,6 +20,8 @@ class OccluderSet;
 class ScanlineBase;
 class ScanlineLight;
 class TBBitmap24;
+struct RenderOutput;
+struct RenderProgress;
 
 // One block of an engine's frame arena: records of a frame are carved from
 // 32,768-byte buffers and released all at once when the frame ends.
@@ -180,13 +182,21 @@ public:
     int32_t renderValue = 0;
     int32_t frameCount = 0;  // what the engine counted in its last frame
     TBBitmap24* targetImage = nullptr;
-    // Besides the colour, a frame may write a depth image of the target's
-    // size: each pixel the grey (eye distance - depthNear) x 255 /
-    // (depthFar - depthNear), clamped to 0..255, in all four bytes; a pixel
-    // no surface covers is 255. Null: no depth image.
+    // Handed over by the renderer when a frame starts (with the clear colour
+    // in background): the depth range and 255 / (far - near), whether the
+    // depth rows are written (each pixel the grey (eye distance - depthNear)
+    // x depthScale, clamped to 0..255; 255 where no surface is), the output
+    // record whose writers take the finished rows and the progress record
+    // (null allowed). Millisecond ticks of the frame's start, of the start
+    // of its rendering and of its end.
+    float depthNear = 50.0f, depthFar = 1000.0f, depthScale = 255.0f / 950.0f;
+    bool depthOutput = false;
+    RenderOutput* output = nullptr;
+    RenderProgress* progress = nullptr;
+    uint32_t frameStartTicks = 0, renderStartTicks = 0, endTicks = 0;
+    // Without an output record a frame may write a depth image of the
+    // target's size, the same greys in all four bytes. Null: none.
     TBBitmap24* depthImage = nullptr;
-    float depthNear = 50.0f, depthFar = 1000.0f;
-    float depthScale = 255.0f / 950.0f;  // 255 / (depthFar - depthNear)
     // Called per pixel with the colour sum, specular sum and eye position
     // when fog is on; null: no fog applied by the span writers.
     void (*fogFunction)(const ScanlineBase& engine, float colour[3], float specularSum[3], const float position[3]) =

@@ -64,12 +64,12 @@ struct Pane {
         track.SetTrack(rows.tracks.front().get());
         drawer.SetViewport(0, 0, kWidth - 1, kHeight - 1);
         drawer.BeginImage(&image);
-        drawer.SetRasteriser(&engine);
+        drawer.SetEngine(&engine);
     }
     ~Pane()
     {
         drawer.EndImage();
-        drawer.SetRasteriser(nullptr);
+        drawer.SetEngine(nullptr);
     }
     void Paint()
     {

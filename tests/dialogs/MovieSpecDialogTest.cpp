@@ -64,15 +64,15 @@ TEST_F(MovieSpecDialogTest, OkChecksInOrderAndStoresTheMovie)
                                                     "Z far: must be greater than Z near"}));
     EXPECT_EQ(spec.width, 16384);
     EXPECT_FALSE(spec.formatAvi);
-    EXPECT_TRUE(spec.jpeg);
+    EXPECT_TRUE(spec.formatJpg);
     EXPECT_EQ(spec.quality, 1);
     EXPECT_EQ(spec.pixelDensity, 72);
     EXPECT_TRUE(spec.useFrameRange);
     EXPECT_EQ(spec.firstFrame, 10);
     EXPECT_EQ(spec.lastFrame, 500);
     EXPECT_TRUE(spec.wantColour && spec.wantAlpha && spec.wantDepth);
-    EXPECT_FLOAT_EQ(spec.nearDepth, 5.0f);
-    EXPECT_FLOAT_EQ(spec.farDepth, 900.0f);
+    EXPECT_FLOAT_EQ(spec.depthNear, 5.0f);
+    EXPECT_FLOAT_EQ(spec.depthFar, 900.0f);
     EXPECT_EQ(spec.fileName, "walk");
     EXPECT_EQ(spec.bitsPerPixel, 24);  // JPEG with RGBA stays 24 bits
 }
@@ -82,7 +82,7 @@ TEST_F(MovieSpecDialogTest, PngWithRgbaRendersThirtyTwoBitsAndCancelKeepsEveryth
     FrameSpec spec(1);
     Script({DialogAction::SetCheck(1065), DialogAction::SetCheck(1135), DialogAction::PressButton(1)});
     EXPECT_EQ(RunFrameSpecDialog(spec), DIALOG_OK);
-    EXPECT_TRUE(spec.png && spec.alpha);
+    EXPECT_TRUE(spec.formatPng && spec.fileAlpha);
     EXPECT_EQ(spec.bitsPerPixel, 32);
     EXPECT_EQ(Shown().Closed(1134)->check, 0);  // RGB follows RGBA
 
@@ -90,7 +90,7 @@ TEST_F(MovieSpecDialogTest, PngWithRgbaRendersThirtyTwoBitsAndCancelKeepsEveryth
     Script({DialogAction::TypeText(1000, "640"), DialogAction::SetCheck(1062), DialogAction::PressButton(2)});
     EXPECT_EQ(RunFrameSpecDialog(spec), DIALOG_CANCEL);
     EXPECT_EQ(spec.width, before.width);
-    EXPECT_TRUE(spec.png);
+    EXPECT_TRUE(spec.formatPng);
 }
 
 namespace {
@@ -169,20 +169,20 @@ TEST_F(OutputSpecDialogs, StillImageChecksAndStores)
          0,
          [](const FrameSpec& s) {
              EXPECT_FALSE(s.wantDepth);
-             EXPECT_FLOAT_EQ(s.nearDepth, 50.0f);
+             EXPECT_FLOAT_EQ(s.depthNear, 50.0f);
          }},
         {"depth range", {A::SetCheck(1033), A::TypeText(1006, "2"), A::TypeText(1007, "80")}, nullptr, 0,
          [](const FrameSpec& s) {
              EXPECT_TRUE(s.wantDepth);
-             EXPECT_FLOAT_EQ(s.nearDepth, 2.0f);
-             EXPECT_FLOAT_EQ(s.farDepth, 80.0f);
+             EXPECT_FLOAT_EQ(s.depthNear, 2.0f);
+             EXPECT_FLOAT_EQ(s.depthFar, 80.0f);
          }},
         {"image and alpha", {A::SetCheck(1069)}, nullptr, 0,
          [](const FrameSpec& s) { EXPECT_TRUE(s.wantColour && s.wantAlpha); }},
         {"alpha only", {A::SetCheck(1068)}, nullptr, 0,
          [](const FrameSpec& s) { EXPECT_TRUE(!s.wantColour && s.wantAlpha); }},
         {"border off, antialiased", {A::SetCheck(1032, false), A::SetCheck(1031)}, nullptr, 0,
-         [](const FrameSpec& s) { EXPECT_TRUE(!s.printFrame && s.antialias); }},
+         [](const FrameSpec& s) { EXPECT_TRUE(!s.border && s.antialiased); }},
     };
     for (const SpecCase& c : cases) {
         SCOPED_TRACE(c.what);
@@ -242,7 +242,7 @@ TEST_F(OutputSpecDialogs, StillImageBackgroundAntialiasAndTitle)
     EXPECT_EQ(RunFrameSpecDialog(spec), DIALOG_OK);
     ExpectScriptDone();
     EXPECT_EQ(spec.background, 0x008000u);
-    EXPECT_FALSE(spec.antialias);
+    EXPECT_FALSE(spec.antialiased);
     EXPECT_FALSE(theViewOptions.output.antiAliased);
 }
 
@@ -254,14 +254,14 @@ TEST_F(OutputSpecDialogs, FileImageFormatQualityAndDensity)
     using A = DialogAction;
     const std::vector<SpecCase> cases = {
         {"quality 0", {A::SetCheck(1064), A::TypeText(1005, "0")}, nullptr, 0,
-         [](const FrameSpec& s) { EXPECT_TRUE(s.jpeg && s.quality == 1); }},
+         [](const FrameSpec& s) { EXPECT_TRUE(s.formatJpg && s.quality == 1); }},
         {"quality 150", {A::SetCheck(1064), A::TypeText(1005, "150")}, nullptr, 0,
          [](const FrameSpec& s) { EXPECT_EQ(s.quality, 100); }},
         {"quality empty", {A::SetCheck(1064), A::TypeText(1005, "")}, nullptr, 0,
          [](const FrameSpec& s) { EXPECT_EQ(s.quality, 90); }},
         {"quality x", {A::SetCheck(1064), A::TypeText(1005, "x")}, "quality: malformed number", 1005, nullptr},
         {"BMP: quality unread", {A::SetCheck(1063), A::TypeText(1005, "x")}, nullptr, 0,
-         [](const FrameSpec& s) { EXPECT_TRUE(!s.jpeg && !s.png && s.quality == 90); }},
+         [](const FrameSpec& s) { EXPECT_TRUE(!s.formatJpg && !s.formatPng && s.quality == 90); }},
         {"density 50", {A::TypeText(1009, "50")}, nullptr, 0,
          [](const FrameSpec& s) { EXPECT_EQ(s.pixelDensity, 72); }},
         {"density 3000", {A::TypeText(1009, "3000")}, nullptr, 0,
@@ -271,7 +271,7 @@ TEST_F(OutputSpecDialogs, FileImageFormatQualityAndDensity)
         {"density abc", {A::TypeText(1009, "abc")}, "density: malformed number", 1009, nullptr},
         {"PNG with RGBA", {A::SetCheck(1065), A::SetCheck(1135)}, nullptr, 0,
          [](const FrameSpec& s) {
-             EXPECT_TRUE(s.png && s.alpha && !s.jpeg);
+             EXPECT_TRUE(s.formatPng && s.fileAlpha && !s.formatJpg);
              EXPECT_EQ(s.bitsPerPixel, 32);
          }},
     };
@@ -314,7 +314,7 @@ TEST_F(OutputSpecDialogs, FilePickerAndRgbBoxes)
     EXPECT_EQ(plat::Headless().shownPickers.back().filter, "Jpg (*.jpg)|*.jpg|Bitmap (*.bmp)|*.bmp|PNG (*.png)|*.png|Any (*.*)|*.*");
     EXPECT_EQ(plat::Headless().shownPickers.back().filterIndex, 3);
     EXPECT_EQ(ProgramImageFileSpec().fileName, "/tmp/renders/face.png");
-    EXPECT_TRUE(ProgramImageFileSpec().alpha);
+    EXPECT_TRUE(ProgramImageFileSpec().fileAlpha);
     EXPECT_EQ(GetImageDirectory(), "/tmp/renders/");
 
     // The movie's list starts with AVI.
@@ -351,6 +351,6 @@ TEST_F(OutputSpecDialogs, MovieRangeOrderAntialiasAndReset)
     EXPECT_FALSE(Shown().Opened(1006)->enabled) << "no depth channel: no depth range";
     EXPECT_EQ(spec.firstFrame, 10);
     EXPECT_EQ(spec.lastFrame, 10);
-    EXPECT_TRUE(spec.antialias);
+    EXPECT_TRUE(spec.antialiased);
     EXPECT_TRUE(theViewOptions.output.antiAliased);
 }

@@ -391,13 +391,13 @@ TEST_F(SceneDialogs, MovieImageSizeAspectsAndRates)
          nullptr, [this] { EXPECT_EQ(project.film.width, 16); }},
         {"automatic", {A::SetCheck(1067), A::TypeText(1000, "600"), A::FocusOn(1001)}, nullptr,
          [this] {
-             EXPECT_FALSE(project.film.aspectSet);
+             EXPECT_FALSE(project.film.locked);
              EXPECT_EQ(project.film.height, 300);
              EXPECT_FLOAT_EQ(project.film.aspectX / project.film.aspectY, 2.0f);
          }},
         {"other aspect 2:1", {A::SetCheck(1066), A::TypeText(1002, "2"), A::TypeText(1003, "1"), A::FocusOn(1000)}, nullptr,
          [this] {
-             EXPECT_TRUE(project.film.aspectSet && project.film.lock);
+             EXPECT_TRUE(project.film.locked && project.film.customAspect);
              EXPECT_EQ(project.film.height, 200);
          }},
         {"rate abc", {A::SetCheck(1071), A::TypeText(1004, "abc")}, "frame rate: malformed number", nullptr},

@@ -388,7 +388,7 @@ TEST_F(TextureModes, DeletingATextureInUseLeavesNoPointerToIt)
     background.Draw(&gdi, camera);
     gdi.EndFrame();
     gdi.EndImage();
-    gdi.SetRasteriser(nullptr);
-    FreeRenderers();
+    gdi.SetEngine(nullptr);
+    DeleteAllRenderers();
     EXPECT_EQ(background.cubeMapTexture, nullptr);
 }

@@ -127,7 +127,7 @@ std::unique_ptr<TBBitmap24> DrawWithSoftware(const ViewSetup& v)
     auto image = std::make_unique<TBBitmap24>(kWidth, kHeight, nullptr, 24);
     drawer.SetViewport(0, 0, kWidth - 1, kHeight - 1);
     if (!drawer.BeginImage(image.get())) return nullptr;
-    drawer.SetRasteriser(&engine);
+    drawer.SetEngine(&engine);
     FrameView pane;
     SetUpView(drawer, v, &pane);
     drawer.BeginFrame(&pane);
@@ -135,7 +135,7 @@ std::unique_ptr<TBBitmap24> DrawWithSoftware(const ViewSetup& v)
     drawer.EndFrame();
     DrawLines(drawer);
     drawer.EndImage();
-    drawer.SetRasteriser(nullptr);
+    drawer.SetEngine(nullptr);
     return image;
 }
 

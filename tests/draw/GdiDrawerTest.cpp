@@ -51,8 +51,8 @@ protected:
     void TearDown() override
     {
         drawer.EndImage();
-        drawer.SetRasteriser(nullptr);
-        FreeRenderers();
+        drawer.SetEngine(nullptr);
+        DeleteAllRenderers();
         theDrawers = saved;
         HeadlessTest::TearDown();
     }
@@ -286,7 +286,7 @@ TEST_F(GdiDrawer, TheClipRectangleKeepsOverlayDrawingInside)
 TEST_F(GdiDrawer, TheRasteriserReceivesFrameStateAndPrimitives)
 {
     RecordingEngine engine;
-    drawer.SetRasteriser(&engine);
+    drawer.SetEngine(&engine);
     EXPECT_TRUE(drawer.QueryRasteriser());
     FrameView pane;
     pane.x0 = 0, pane.y0 = 0, pane.x1 = 400, pane.y1 = 300, pane.scale = 200.0f;
@@ -343,7 +343,7 @@ TEST_F(GdiDrawer, TheRasteriserReceivesFrameStateAndPrimitives)
     EXPECT_EQ(tail, (std::vector<std::string>{"RenderFrame", "EndFrame"}));
     drawer.Translate(5, 5, 5);  // no longer copied
     EXPECT_FLOAT_EQ(engine.modelView[13], 2.0f);
-    drawer.SetRasteriser(nullptr);
+    drawer.SetEngine(nullptr);
 }
 
 TEST_F(GdiDrawer, PolygonsReachTheImageThroughItsOwnEngineWithDepth)
@@ -394,7 +394,7 @@ TEST_F(GdiDrawer, CreatingRenderersListsAScanlineRendererOverANewEngine)
     int32_t h = 10;
     Draw3DGDI other(&h);
     RecordingEngine own;
-    other.SetRasteriser(&own);
+    other.SetEngine(&own);
     other.CreateRenderers();
     ASSERT_EQ(RendererList.size(), 2u);
     EXPECT_EQ(CurrentRenderer, scanline);

@@ -91,7 +91,7 @@ TEST_F(ProjectTest, NewProjectFieldsAndTheirSetters)
     EXPECT_EQ(p->film.width, 400);
     EXPECT_EQ(p->film.height, 300);
     EXPECT_EQ(p->film.aspectX / p->film.aspectY, 4.0f / 3.0f);
-    EXPECT_TRUE(p->film.aspectSet);
+    EXPECT_TRUE(p->film.locked);
     EXPECT_EQ(p->typeface, "Arial");
     EXPECT_EQ(p->fontSize, 100);
     EXPECT_TRUE(p->lighting.useDefaults);

@@ -246,8 +246,8 @@ TEST_F(Background, AnImageBackgroundFillsTheCamerasShareOfARenderedView)
     background.Draw(&gdi, camera);
     gdi.EndFrame();
     gdi.EndImage();
-    gdi.SetRasteriser(nullptr);
-    FreeRenderers();
+    gdi.SetEngine(nullptr);
+    DeleteAllRenderers();
 
     // Half the width times tan 30 / tan 45 about the centre: x 21.1..78.9,
     // pixel centres 21..78; the height likewise, through the view's aspect

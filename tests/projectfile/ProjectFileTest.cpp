@@ -78,7 +78,7 @@ protected:
         p->frameRate = 24;
         p->film.width = 640;
         p->film.height = 480;
-        p->film.aspectSet = true;
+        p->film.locked = true;
         p->film.aspectX = 4;
         p->film.aspectY = 3;
         p->imageSize = {800, 600};
@@ -248,6 +248,22 @@ TEST_F(ProjectFileTest, ReadingChunksOfEveryForm)
          [](Project* p) { EXPECT_EQ(p->sounds.Count(), 0); }},
         {"texture without name", "texture { file { \"x.bmp\" } }", false, nullptr},
         {"attribute of unknown type", "material { \"m\" attribute { \"a\" colour 1 } }", false, nullptr},
+        // The film's size through its own rule (the aspect from the size),
+        // the ratio snapped to a named one; locked exactly when a ratio is read.
+        {"film with a ratio", "environment { film { size { 800 432 } ratio { 1.333 1 } } }", true,
+         [](Project* p) {
+             EXPECT_TRUE(p->film.locked);
+             EXPECT_EQ(p->film.width, 800);
+             EXPECT_EQ(p->film.height, 432);
+             EXPECT_FLOAT_EQ(p->film.aspectX, 4.0f);
+             EXPECT_FLOAT_EQ(p->film.aspectY, 3.0f);
+         }},
+        {"film without a ratio", "environment { film { size { 500 300 } } }", true,
+         [](Project* p) {
+             EXPECT_FALSE(p->film.locked);
+             EXPECT_EQ(p->film.height, 300);
+             EXPECT_FLOAT_EQ(p->film.aspectX / p->film.aspectY, 5.0f / 3.0f);
+         }},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

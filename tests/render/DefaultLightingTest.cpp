@@ -43,7 +43,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeRenderers();
+        DeleteAllRenderers();
         HeadlessTest::TearDown();
     }
 
@@ -51,7 +51,10 @@ protected:
     // red, green, blue bytes, the top row first.
     std::string RenderedPng()
     {
-        if (!LaunchRender(nullptr, false, &object, &spec, &view, &options, &images, false, 0)) return {};
+        if (!CurrentRenderer || !CurrentRenderer->Install(&spec)) return {};
+        const bool rendered = LaunchRender(nullptr, nullptr, &object, &spec, &view, &options, &images, 0, false);
+        CurrentRenderer->End();
+        if (!rendered || !images.colour()) return {};
         const std::string path = MakeTempFolder() + "/sphere.png";
         if (!WriteFilePNG(*images.colour(), path, false, 0.0f)) return {};
         return RunTool("convert '" + path + "' -depth 8 rgb:-");

@@ -128,7 +128,7 @@ TEST_F(ScriptProgram, TheRendererStatementChoosesByNameAndFailsOnAnUnknownOne)
     Renderer* const savedCurrent = CurrentRenderer;
     const int32_t savedIndex = CurrentRendererIndex;
     Renderer probe("Probe", nullptr);
-    AddRenderer(&probe);
+    RegisterRenderer(&probe);
     EXPECT_TRUE(RunOne(new RendererCommand(StrC("Probe"))));
     EXPECT_EQ(CurrentRenderer, &probe);
     EXPECT_EQ(CurrentRendererIndex, static_cast<int32_t>(RendererList.size()) - 1);

@@ -85,7 +85,7 @@ bool RecordingDrawer::HasMultisample() { REC({}); return Draw3D::HasMultisample(
 int RecordingDrawer::GetMaxSamples() { REC({}); return Draw3D::GetMaxSamples(); }
 void RecordingDrawer::ReadExtensions() { REC({}); Draw3D::ReadExtensions(); }
 void RecordingDrawer::CreateRenderers() { REC({}); Draw3D::CreateRenderers(); }
-ScanlineBase* RecordingDrawer::SetRasteriser(ScanlineBase* r) { REC({}, nullptr, r); return Draw3D::SetRasteriser(r); }
+ScanlineBase* RecordingDrawer::SetEngine(ScanlineBase* r) { REC({}, nullptr, r); return Draw3D::SetEngine(r); }
 ScanlineBase* RecordingDrawer::GetRasteriser() { REC({}); return Draw3D::GetRasteriser(); }
 void RecordingDrawer::SetRasteriserAttributes(int v) { REC({double(v)}); Draw3D::SetRasteriserAttributes(v); }
 

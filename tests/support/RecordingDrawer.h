@@ -69,7 +69,7 @@ public:
     int GetMaxSamples() override;
     void ReadExtensions() override;
     void CreateRenderers() override;
-    ScanlineBase* SetRasteriser(ScanlineBase* rasteriser) override;
+    ScanlineBase* SetEngine(ScanlineBase* rasteriser) override;
     ScanlineBase* GetRasteriser() override;
     void SetRasteriserAttributes(int value) override;
 

@@ -4,6 +4,7 @@
 
 #include "foundation/Messages.h"
 #include "draw/Shader.h"
+#include "draw/gl/OpenGLRenderer.h"
 #include "draw/gl/GLEntryPoints.h"
 #include "draw/gl/ShaderPrograms.h"
 #include "foundation/OSLayer.h"
@@ -541,6 +542,7 @@ void Draw3DOpenGL::SwitchShadingKind()
 
 void Draw3DOpenGL::CreateRenderers()
 {
-    // The OpenGL renderer registers itself here once the renderer list exists;
-    // without frame-buffer objects there is nothing to create.
+    // Without frame-buffer objects there is nothing to render into.
+    if (!caps.frameBufferObjects) return;
+    RegisterRenderer(new OpenGLRenderer(this, maxRenderbufferSize, maxRenderbufferSize));
 }

@@ -213,11 +213,11 @@ void Draw3DGDI::CreateRenderers()
 {
     auto engine = std::make_unique<Scanline>();
     ScanlineBase* made = engine.get();
-    AddRenderer(new ScanlineRenderer("Scanline", this, std::move(engine)));
-    if (!rasteriser) SetRasteriser(made);
+    RegisterRenderer(new ScanlineRenderer("Scanline", this, std::move(engine)));
+    if (!rasteriser) SetEngine(made);
 }
 
-ScanlineBase* Draw3DGDI::SetRasteriser(ScanlineBase* engine)
+ScanlineBase* Draw3DGDI::SetEngine(ScanlineBase* engine)
 {
     if (engine && boundImage) engine->SetTarget(boundImage);
     if (st.matrixChanged == CopyMatrixCallback && st.matrixChangedUser == rasteriser)
@@ -225,6 +225,8 @@ ScanlineBase* Draw3DGDI::SetRasteriser(ScanlineBase* engine)
     rasteriser = engine;
     return engine;
 }
+
+bool Draw3DGDI::CanRenderOnThread() { return rasteriser && rasteriser->IsRenderEngine(); }
 
 void Draw3DGDI::SetRasteriserAttributes(int value)
 {

@@ -45,7 +45,8 @@ public:
     // Makes the "Scanline" renderer over a new engine and appends it to the
     // renderer list; the engine becomes the rasteriser when there is none.
     void CreateRenderers() override;
-    ScanlineBase* SetRasteriser(ScanlineBase* rasteriser) override;
+    ScanlineBase* SetEngine(ScanlineBase* rasteriser) override;
+    bool CanRenderOnThread() override;
     ScanlineBase* GetRasteriser() override { return rasteriser; }
     bool QueryRasteriser() override { return rasteriser != nullptr; }
     void SetRasteriserAttributes(int value) override;

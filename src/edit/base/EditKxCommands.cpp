@@ -571,8 +571,7 @@ bool EditKx::HandleDialogCommand(int32_t command, ViewPane* pane)
         if (project) RunProjectDescriptionDialog(project);
         return true;
     case CMD_RENDER_AA_SETUP:
-        if (CurrentRendererIndex >= 0 && CurrentRendererIndex < static_cast<int32_t>(RendererList.size()))
-            SetupRendererAntiAliasing(RendererList[CurrentRendererIndex]);
+        if (CurrentRenderer && CurrentRenderer->CanConfigure()) CurrentRenderer->Configure();
         return true;
     case CMD_RENDER_RENDERER: RunPickRendererDialog(); return true;
     case CMD_DEBUG_TRACE_LOG: RunTraceLogDialog(); return true;

@@ -18,11 +18,11 @@
 
 namespace {
 
-// What a render ends with, on whichever thread it ran: the renderer's End,
-// then the frame spec's background back.
+// What a render ends with, on whichever thread it ran: the renderer's
+// background back when it was swapped, then its End.
 struct RenderEnd {
     Renderer* renderer = nullptr;
-    FrameSpec* output = nullptr;
+    bool swapped = false;
     uint32_t background = 0;
 };
 RenderEnd theRenderEnd;
@@ -30,8 +30,9 @@ RenderEnd theRenderEnd;
 void EndRender(void* context)
 {
     auto* end = static_cast<RenderEnd*>(context);
-    if (end->renderer) end->renderer->End();
-    if (end->output) end->output->background = end->background;
+    if (!end->renderer) return;
+    if (end->swapped) end->renderer->SwapBackground(end->background);
+    end->renderer->End();
 }
 
 } // namespace
@@ -47,15 +48,15 @@ bool EditKx::RenderPreview(const ViewParams* view, FrameSpec* output, const View
         OutputImageSpec.width = std::min(OutputImageSpec.width, renderer->maxWidth);
         OutputImageSpec.height = std::min(OutputImageSpec.height, renderer->maxHeight);
     }
-
-    // The manual background renders over the scheme's view background; the
-    // frame spec gets its own back whatever happens.
-    const uint32_t background = output ? output->background : 0;
-    if (output && Diagnostics.useManualBackground && theGuiColors.current) output->background = (*theGuiColors.current)[0];
     if (!renderer || !renderer->Install(output)) {
         ShowMessage2("Renderer::Install() failed:", renderer ? renderer->name.c_str() : "");
-        if (output) output->background = background;
         return false;
+    }
+    // The manual background renders over the scheme's view background.
+    theRenderEnd = RenderEnd{renderer, false, 0};
+    if (Diagnostics.useManualBackground && theGuiColors.current) {
+        theRenderEnd.background = renderer->SwapBackground((*theGuiColors.current)[0]);
+        theRenderEnd.swapped = true;
     }
 
     SetStatusLeft("%s", "Rendering preview... <Esc> to exit");
@@ -71,9 +72,8 @@ bool EditKx::RenderPreview(const ViewParams* view, FrameSpec* output, const View
 
     EditableScreen* document = project && project->editedScreen ? project->editedScreen : GetScreen();
     const ViewPane* pane = theGraphicsWindow ? theGraphicsWindow->currentPane : nullptr;
-    theRenderEnd = RenderEnd{renderer, output, background};
-    const bool rendered = LaunchRender(project, threaded, document, output, view, displayOptions, images,
-                                       pane && pane->clay, 1, progress, EndRender, &theRenderEnd);
+    const bool rendered = LaunchRender(project, progress, document, output, view, displayOptions, images,
+                                       pane && pane->clay ? 1 : 0, true, threaded, EndRender, &theRenderEnd);
     // On the render thread the preview learns the outcome from the driver's
     // reports; here a started render counts.
     if (progress && progress->rendering) return true;

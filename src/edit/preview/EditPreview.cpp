@@ -104,7 +104,7 @@ EditPreview::~EditPreview()
     // A render still running writes into these images: it is stopped and
     // waited for before they go.
     if (IsRendering()) {
-        progress.cancel = true;
+        progress.abortRequested = true;
         JoinRenderThread();
     }
     DropImages();
@@ -219,7 +219,7 @@ void EditPreview::ShowRenderProgress()
     StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr;
     if (!status) return;
     status->progressShown = true;
-    status->progress = progress.percent;
+    status->progress = progress.lastPercent;
     theFrame->DrawStatusWindow();
 }
 
@@ -261,7 +261,7 @@ bool EditPreview::BeginRender(ViewPane* pane)
     startPane = pane;
     state = PREVIEW_STARTING;
     result = 2;
-    if (progress.passNumber != 2 && !StartRender()) SetState(leaveOnFailure ? PREVIEW_FINISHED : PREVIEW_IDLE);
+    if (progress.stereoPass != 2 && !StartRender()) SetState(leaveOnFailure ? PREVIEW_FINISHED : PREVIEW_IDLE);
     return true;
 }
 
@@ -277,12 +277,12 @@ bool EditPreview::StartRender()
     const bool sceneEditor = requesterMode == EDIT_SCENE;
     if (sequenceMode) {
     } else if (sceneEditor) {
-        spec.nearDepth = 50.0f;
-        spec.farDepth = 10000.0f;
+        spec.depthNear = 50.0f;
+        spec.depthFar = 10000.0f;
     } else {
         // The project's depth range, the one its views clip to.
-        spec.nearDepth = project ? project->nearClip : kProjectDepthNear;
-        spec.farDepth = project ? project->farClip : kProjectDepthFar;
+        spec.depthNear = project ? project->nearClip : kProjectDepthNear;
+        spec.depthFar = project ? project->farClip : kProjectDepthFar;
     }
     const int32_t keptWidth = spec.width, keptHeight = spec.height;
     auto putBack = [&] {
@@ -307,20 +307,20 @@ bool EditPreview::StartRender()
     if (requester) requester->SetPreviewFlag(false);
     progress.Reset();
     progress.owner = this;
-    progress.argument = requestArgument;
-    progress.slowRedraw = (theSettings.guiSettings & (1u << 14)) != 0;
-    slowRedraw = progress.slowRedraw;
+    progress.paneTag = requestArgument;
+    progress.suppressDisplay = (theSettings.guiSettings & (1u << 14)) != 0;
+    slowRedraw = progress.suppressDisplay;
     if (requesterLayout == 17) {
         // Both eyes go into one image: its width must split evenly.
-        progress.passNumber = 1;
+        progress.stereoPass = 1;
         output.width = std::clamp(spec.width & ~1, 20, 16384);
     } else {
-        progress.passNumber = 0;
+        progress.stereoPass = 0;
     }
     const bool started = RenderView(firstView);
     putBack();
     redrawViews = true;
-    if (!started) progress.passNumber = 0;
+    if (!started) progress.stereoPass = 0;
     UpdateToolbar();
     return started;
 }
@@ -332,7 +332,7 @@ bool EditPreview::RenderView(const ViewParams& view)
     // report follows.
     const bool started =
         requester->RenderPreview(&view, &output, &theViewOptions.output, &images, true, true, &progress) ||
-        progress.cancel;
+        progress.abortRequested;
     // A refused install or a renderer that made nothing leaves nothing
     // rendering behind it.
     if (!started) progress.rendering = false;
@@ -351,15 +351,15 @@ void EditPreview::SetState(int32_t newState)
     case PREVIEW_STARTING:
         state = PREVIEW_STARTING;
         result = 2;
-        if (progress.passNumber != 2 && !StartRender()) SetState(leaveOnFailure ? PREVIEW_FINISHED : PREVIEW_IDLE);
+        if (progress.stereoPass != 2 && !StartRender()) SetState(leaveOnFailure ? PREVIEW_FINISHED : PREVIEW_IDLE);
         break;
     case PREVIEW_COMPLETED: {
         state = PREVIEW_COMPLETED;
         result = 0;
         SetStatusLeft("%s", "Render complete");
-        if (progress.rays > 0)
+        if (progress.rayCount > 0)
             SetStatusRight("init=%.2f, render=%.2f, rays=%lld", progress.setupSeconds, progress.renderSeconds,
-                           static_cast<long long>(progress.rays));
+                           static_cast<long long>(progress.rayCount));
         else
             SetStatusRight("init=%.2f, render=%.2f", progress.setupSeconds, progress.renderSeconds);
         StatusProgressOff();
@@ -372,7 +372,7 @@ void EditPreview::SetState(int32_t newState)
         if (state != PREVIEW_CANCELLING) {
             state = PREVIEW_CANCELLING;
             cancelAttempts = 0;
-            progress.cancel = true;
+            progress.abortRequested = true;
             SetStatusLeft("%s", "Render canceled by user");
             SetStatusRight("%s", "");
             StatusProgressOff();
@@ -419,7 +419,7 @@ void EditPreview::FinishStep()
         if (GetPreviewFlag()) frameCallback(requester, 3, nullptr);
         PostToFrame(CMD_STOP);
     }
-    progress.passNumber = 0;
+    progress.stereoPass = 0;
     state = PREVIEW_FINISHED;
 }
 
@@ -428,7 +428,7 @@ void EditPreview::HandleRenderCommand(int32_t id)
     switch (id) {
     case CMD_RENDER_STARTED:
         if (state == PREVIEW_STARTING) {
-            const int32_t pass = progress.passNumber;
+            const int32_t pass = progress.stereoPass;
             state = pass == 1 ? PREVIEW_FIRST_EYE : pass == 2 ? PREVIEW_SECOND_EYE : PREVIEW_RENDERING;
         }
         break;
@@ -437,13 +437,13 @@ void EditPreview::HandleRenderCommand(int32_t id)
         if (state == PREVIEW_RENDERING) {
             SetState(PREVIEW_COMPLETED);
         } else if (state == PREVIEW_FIRST_EYE) {
-            progress.passNumber = 2;
+            progress.stereoPass = 2;
             SetState(PREVIEW_STARTING);
             if (!RenderView(secondView)) SetState(leaveOnFailure ? PREVIEW_FINISHED : PREVIEW_IDLE);
         } else if (state == PREVIEW_SECOND_EYE) {
-            progress.passNumber = 3;
+            progress.stereoPass = 3;
             SetState(PREVIEW_COMPLETED);
-            progress.passNumber = 0;
+            progress.stereoPass = 0;
         } else if (state == PREVIEW_CANCELLING) {
             state = PREVIEW_HALTED;
             result = 1;
@@ -498,7 +498,7 @@ void EditPreview::PrintImages()
         if (!images.slot[i]) continue;
         SetStatusLeft("%s", kTexts[i]);
         if (theFrame) theFrame->DrawStatusWindow();
-        PrintBitmap(owner, images.slot[i].get(), PrintImageSpec.printFrame);
+        PrintBitmap(owner, images.slot[i].get(), PrintImageSpec.border);
     }
     SetStatusLeft("%s", "Print complete");
     if (theFrame) theFrame->DrawStatusWindow();
@@ -510,17 +510,17 @@ std::string EditPreview::SaveImage()
     const FrameSpec& spec = ProgramImageFileSpec();
     const TBBitmap24* image = CurrentImage();
     if (!image) return std::string();
-    std::string name = !spec.fileName.empty() ? spec.fileName : spec.secondName;
+    std::string name = !spec.fileName.empty() ? spec.fileName : spec.outputName;
     if (name.empty()) name = "image";
     const std::string resolved = ResolveImagePath(name.c_str());
     const float dpi = static_cast<float>(spec.pixelDensity);
-    if (spec.jpeg) {
+    if (spec.formatJpg) {
         const std::string path = ChangeFileExtension(resolved.c_str(), "jpg");
         return WriteFileJPEG(*image, path, spec.quality, dpi) ? path : std::string();
     }
-    if (spec.png) {
+    if (spec.formatPng) {
         const std::string path = ChangeFileExtension(resolved.c_str(), "png");
-        return WriteFilePNG(*image, path, spec.alpha, dpi) ? path : std::string();
+        return WriteFilePNG(*image, path, spec.fileAlpha, dpi) ? path : std::string();
     }
     const std::string path = ChangeFileExtension(resolved.c_str(), "bmp");
     return WriteFileBMP(*image, path, dpi) ? path : std::string();
@@ -538,7 +538,7 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
         case CMD_FILE_PRINT_PREVIEW: break;
         case CMD_FILE_PRINT:
             if (IsRendering()) break;
-            PrintBitmap(theFrame ? theFrame->GetHwnd() : nullptr, images.colour(), PrintImageSpec.printFrame);
+            PrintBitmap(theFrame ? theFrame->GetHwnd() : nullptr, images.colour(), PrintImageSpec.border);
             SetState(PREVIEW_FINISHED);
             break;
         case CMD_BEGIN_RENDER: BeginRender(pane); break;

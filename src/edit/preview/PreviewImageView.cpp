@@ -149,7 +149,7 @@ void EditPreview::DrawImageView(Draw3D* d, ViewPane* pane)
     if (y1 < view.top) d->FillRect2D(view.left, y1 + 1, view.right, view.top);
     d->SetBlend(false);
     // While the render pumps are slow the half-written image is not drawn.
-    if (!image || slowRedraw || progress.slowRedraw) {
+    if (!image || slowRedraw || progress.suppressDisplay) {
         d->SetColourAlt(GuiColor(GC_VIEW_BACKGROUND));
         d->FillRect2D(x0, y0, x1, y1);
         CrossedBox(d, x0, y0, x1, y1);
@@ -158,12 +158,13 @@ void EditPreview::DrawImageView(Draw3D* d, ViewPane* pane)
         d->DrawImage(image, x1 - x0, y1 - y0);
     }
     if (progress.bandDisplay) {
-        const int32_t ox = progress.passNumber == 2 ? (x0 + x1) >> 1 : x0;
+        const int32_t ox = progress.stereoPass == 2 ? (x0 + x1) >> 1 : x0;
         d->SetColourBytes(255, 0, 0);
-        for (const RenderBand& band : progress.bands) {
-            if (!band.valid || band.row < 0 || band.row > h - 2) continue;
-            d->MoveTo2D(ox + band.start, y0 + band.row);
-            d->LineTo2D(ox + band.end, y0 + band.row);
+        for (const RenderWorker& worker : progress.workers) {
+            const int32_t row = worker.row;
+            if (!worker.active || row < 0 || row > h - 2) continue;
+            d->MoveTo2D(ox + worker.first, y0 + row);
+            d->LineTo2D(ox + worker.end, y0 + row);
         }
     }
     d->End2D();

@@ -133,17 +133,17 @@ bool EditScene::PrepareMovie()
     if (!scene || !preview) return false;
     FrameSpec& spec = MovieImageSpec;
     if (project) spec.SetSize(project->film.width, project->film.height);
-    spec.nearDepth = scene->nearPlane;
-    spec.farDepth = scene->farPlane;
+    spec.depthNear = scene->nearPlane;
+    spec.depthFar = scene->farPlane;
     if (RunFrameSpecDialog(spec) != 1) return false;
 
     spec.background = GetBackgroundColor();
     movie.movieMode = spec.formatAvi ? 1 : 0;
-    movie.jpeg = spec.jpeg;
-    movie.png = spec.png;
+    movie.jpeg = spec.formatJpg;
+    movie.png = spec.formatPng;
     movie.jpegQuality = spec.quality;
     movie.pixelDensity = static_cast<float>(spec.pixelDensity);
-    movie.pngAlpha = spec.alpha;
+    movie.pngAlpha = spec.fileAlpha;
 
     const int32_t count = scene->GetFrameCount();
     movie.firstFrame = 0;
@@ -169,7 +169,7 @@ bool EditScene::PrepareMovie()
     movie.alphaName.clear();
     movie.depthName.clear();
     movie.failureTold = false;
-    movie.baseName = !spec.fileName.empty() ? spec.fileName : spec.secondName;
+    movie.baseName = !spec.fileName.empty() ? spec.fileName : spec.outputName;
     // A movie or frames left unnamed take their default names in the image
     // folder, as named ones do, not in whatever folder the program runs in.
     const bool unnamed = movie.baseName.empty();
@@ -225,7 +225,7 @@ bool EditScene::PrepareMovie()
         if (!open(&movie.alphaWriter, movie.alphaName, "Create alpha .avi failed")) return false;
         if (!open(&movie.depthWriter, movie.depthName, "Create depth .avi failed")) return false;
     } else {
-        const char* extension = spec.jpeg ? "jpg" : spec.png ? "png" : "bmp";
+        const char* extension = spec.formatJpg ? "jpg" : spec.formatPng ? "png" : "bmp";
         std::string pattern;
         if (unnamed) {
             pattern = movie.baseName + "%04d." + extension;

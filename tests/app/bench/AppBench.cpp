@@ -92,12 +92,12 @@ struct Panes {
         slider.SetLastFrame(kFrames - 1);
         drawer.SetViewport(0, 0, kWidth - 1, kHeight + 39);
         drawer.BeginImage(&image);
-        drawer.SetRasteriser(&engine);
+        drawer.SetEngine(&engine);
     }
     ~Panes()
     {
         drawer.EndImage();
-        drawer.SetRasteriser(nullptr);
+        drawer.SetEngine(nullptr);
     }
     void Paint()
     {
@@ -167,12 +167,12 @@ struct GraphPane {
         graph.UpdateValueScale();
         drawer.SetViewport(0, 0, w - 1, h - 1);
         drawer.BeginImage(&image);
-        drawer.SetRasteriser(&engine);
+        drawer.SetEngine(&engine);
     }
     ~GraphPane()
     {
         drawer.EndImage();
-        drawer.SetRasteriser(nullptr);
+        drawer.SetEngine(nullptr);
     }
     void Paint()
     {

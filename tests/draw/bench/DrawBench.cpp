@@ -7,6 +7,7 @@
 #include "edit/base/GraphicsWindow.h"
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
+#include "draw/gl/OpenGLRenderer.h"
 #include "edit/object/Edit3D.h"
 #include "edit/base/ViewPane.h"
 #include "foundation/OSLayer.h"
@@ -18,6 +19,8 @@
 #include "model/Project.h"
 #include "platform/GLContext.h"
 #include "platform/Platform.h"
+#include "render/FrameSpec.h"
+#include "render/RenderDriver.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -415,6 +418,62 @@ void BM_FourViewsPlainVertexBuffer(benchmark::State& state)
     glDeleteBuffers(2, buffers);
 }
 BENCHMARK(BM_FourViewsPlainVertexBuffer)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+// The OpenGL renderer's frame of the torus of 10^6 faces at 1920 x 1080:
+// the off-screen target made at Install, the render through the driver and
+// the read-back of the colour and alpha images, then End.
+void BM_OpenGLRendererFrame(benchmark::State& state)
+{
+    plat::GLContext* context = plat::CreateOffscreenGLContext(64, 64);
+    if (!context) {
+        state.SkipWithError("no off-screen context");
+        return;
+    }
+    Draw3DOpenGL::renderingContext = context;
+    {
+        Draw3DOpenGL drawer(nullptr, nullptr);
+        drawer.BeginDraw(nullptr);
+        drawer.ReadExtensions();
+        if (!drawer.GetCapabilities().frameBufferObjects) {
+            state.SkipWithError("no frame-buffer objects");
+        } else {
+            static Material grey("grey");
+            Object object("torus");
+            auto* component = new MeshCom();
+            auto mesh = MakeTorus(1000, 1000);
+            mesh->SetMaterialCount(1, &grey);
+            component->SetMeshPointer(mesh.release());
+            object.AddComponent(component);
+            OpenGLRenderer renderer(&drawer, 0, 0);
+            renderer.maxWidth = renderer.maxHeight = 4096;
+            Renderer* const previous = CurrentRenderer;
+            CurrentRenderer = &renderer;
+            ViewParams view;
+            view.viewType = VIEW_FRONT;
+            view.eyepoint = {0, 0, 300};
+            view.size = 200.0f;
+            ViewOptions options;
+            options.shading = 2;
+            FrameSpec spec;
+            spec.SetSize(1920, 1080);
+            spec.wantAlpha = true;
+            RenderImages images;
+            auto frame = [&] {
+                renderer.Install(&spec);
+                LaunchRender(nullptr, nullptr, &object, &spec, &view, &options, &images, 0, false);
+                renderer.End();
+            };
+            frame();
+            for (auto _ : state) frame();
+            state.counters["faces"] = double(component->mesh->faceCount);
+            CurrentRenderer = previous;
+        }
+        drawer.EndDraw(nullptr);
+    }
+    Draw3DOpenGL::renderingContext = nullptr;
+    plat::DestroyGLContext(context);
+}
+BENCHMARK(BM_OpenGLRendererFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 

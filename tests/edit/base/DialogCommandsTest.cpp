@@ -236,10 +236,12 @@ TEST_F(DialogCommands, AASetupRunsTheCurrentRenderersFilter)
         return DIALOG_OK;
     });
     RendererList = {&plain, &scanline};
+    CurrentRenderer = &plain;
     CurrentRendererIndex = 0;
     Command(CMD_RENDER_AA_SETUP);
     EXPECT_EQ(asked, 0);
     EXPECT_EQ(theAAFilterIndex, savedFilter);
+    CurrentRenderer = &scanline;
     CurrentRendererIndex = 1;
     Command(CMD_RENDER_AA_SETUP);
     EXPECT_EQ(asked, 1);

@@ -45,34 +45,47 @@ namespace {
 // The "Tool Tips" bit of "GUI.Settings".
 constexpr uint32_t kToolTipsBit = 1u << 9;
 
-// Fills a colour image of the installed size one row at a time, polling the
-// job after each row. A stubborn one never stops early.
+// A drawer that lets a render leave the GUI thread, or not.
+class ThreadingDrawer : public Draw3D {
+public:
+    bool threads = false;
+    bool CanRenderOnThread() override { return threads; }
+};
+
+// Fills the colour image of the installed size one row at a time through the
+// output's writer, reporting each row and stopping when asked. A stubborn
+// one never stops early.
 class FakeRenderer : public Renderer {
 public:
     FakeRenderer(bool threads, int rowMicroseconds, bool stubborn = false)
-        : Renderer("Fake", nullptr), threads(threads), rowDelay(rowMicroseconds), stubborn(stubborn)
+        : Renderer("Fake", &threading), rowDelay(rowMicroseconds), stubborn(stubborn)
     {
+        threading.threads = threads;
     }
-    bool AllowsThreads() const override { return threads; }
-    bool Render(RenderJob& job) override
+    bool ReadImage() override
     {
-        const int w = job.spec ? job.spec->width : 40, h = job.spec ? job.spec->height : 30;
+        const int w = width, h = height;
         widths.push_back(w);
-        auto* owner = job.progress ? static_cast<EditPreview*>(job.progress->owner) : nullptr;
+        auto* owner = progress ? static_cast<EditPreview*>(progress->owner) : nullptr;
         statesAtStart.push_back(owner ? owner->state : -1);
-        job.images->slot[0] = std::make_unique<TBBitmap24>(w, h, nullptr, 24);
-        TBBitmap24* image = job.images->slot[0].get();
+        std::vector<uint8_t> row(size_t(w) * 4);
         for (int y = 0; y < h; y++) {
-            uint8_t* row = image->Row(y);
-            for (int x = 0; x < w; x++) row[3 * x] = 10, row[3 * x + 1] = uint8_t(y), row[3 * x + 2] = uint8_t(x);
+            for (int x = 0; x < w; x++) {
+                uint8_t* p = row.data() + size_t(x) * 4;
+                p[0] = 10, p[1] = uint8_t(y), p[2] = uint8_t(x), p[3] = 255;
+            }
+            if (output && output->WriteColourRow) output->WriteColourRow(output.get(), row.data(), 0, w - 1, y, 0);
             rowsWritten++;
             if (rowDelay) std::this_thread::sleep_for(std::chrono::microseconds(rowDelay));
-            if (!job.Poll() && !stubborn) return false;
+            if (progress) {
+                progress->Update(0, w, y, 0);
+                if (progress->abortRequested && !stubborn) return false;
+            }
         }
         return true;
     }
 
-    bool threads;
+    ThreadingDrawer threading;
     int rowDelay;
     bool stubborn;
     std::vector<int> widths;
@@ -85,7 +98,7 @@ int upkeepPaints = 0;
 class RefusingRenderer : public Renderer {
 public:
     RefusingRenderer() : Renderer("Refuser", nullptr) {}
-    bool Install(FrameSpec*) override { return false; }
+    bool Install(const FrameSpec*) override { return false; }
 };
 
 class PreviewEditor : public ShellTest {
@@ -110,7 +123,7 @@ protected:
     {
         JoinRenderThread();
         DrainQueue();
-        FreeRenderers();
+        DeleteAllRenderers();
         OutputImageSpec = savedOutput;
         // A render leaves the program in its rendering state until the
         // preview is closed, which these tests do not always do: the next
@@ -124,7 +137,7 @@ protected:
     }
     FakeRenderer* Use(FakeRenderer* renderer)
     {
-        AddRenderer(renderer);
+        RegisterRenderer(renderer);
         return renderer;
     }
     // Waits for the render thread's end and hands its reports to the editor;
@@ -184,7 +197,7 @@ TEST_F(PreviewEditor, StereoRenderPassesBothEyesAtAnEvenWidth)
     EXPECT_EQ(renderer->widths, (std::vector<int>{100, 100}));
     EXPECT_EQ(preview->state, PREVIEW_IDLE);
     EXPECT_EQ(preview->result, 0);
-    EXPECT_EQ(preview->progress.passNumber, 0);
+    EXPECT_EQ(preview->progress.stereoPass, 0);
     ASSERT_NE(preview->images.colour(), nullptr);
     EXPECT_EQ(preview->images.colour()->width, 100);
     EXPECT_EQ(CurrentEditMode(), EDIT_PREVIEW);  // the result stays until Close
@@ -262,7 +275,7 @@ TEST_F(PreviewEditor, EditorAndProjectSwitchesWaitForTheRender)
     // Render Image is greyed: a second render would write into the same images.
     EXPECT_FALSE(plat::Headless().ChooseMenuItem(theShell.mainWindow, CMD_RENDER_IMAGE));
     Command(CMD_FILE_EXIT);
-    EXPECT_TRUE(preview->progress.cancel);
+    EXPECT_TRUE(preview->progress.abortRequested);
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
     while (RenderInProgress() && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -274,7 +287,7 @@ TEST_F(PreviewEditor, EditorAndProjectSwitchesWaitForTheRender)
 // preview goes back to the requester.
 TEST_F(PreviewEditor, AFailedInstallReportsNoRender)
 {
-    AddRenderer(new RefusingRenderer);
+    RegisterRenderer(new RefusingRenderer);
     Answer(plat::IDOK);
     editor->StartRenderPreview(false, 0);
     ASSERT_FALSE(Boxes().empty());
@@ -294,8 +307,8 @@ TEST_F(PreviewEditor, SaveWithoutANameWritesImageBmpInTheImageFolder)
     FinishRenders();
     ASSERT_NE(preview->images.colour(), nullptr);
     OutputImageSpec.fileName.clear();
-    OutputImageSpec.secondName.clear();
-    OutputImageSpec.jpeg = OutputImageSpec.png = false;
+    OutputImageSpec.outputName.clear();
+    OutputImageSpec.formatJpg = OutputImageSpec.formatPng = false;
     plat::Headless().QueueDialogActions({plat::DialogAction::PressButton(1)});
     Command(CMD_PREVIEW_SAVE);
     const std::string path = folder + "/image.bmp";
@@ -306,7 +319,7 @@ TEST_F(PreviewEditor, SaveWithoutANameWritesImageBmpInTheImageFolder)
     ASSERT_EQ(rgb.size(), size_t(24 * 16 * 3));
     for (int y = 0; y < 16; y++)
         for (int x = 0; x < 24; x++) {
-            const uint8_t* p = image.Row(15 - y) + 3 * x;  // stored bottom-up, as BGR
+            const uint8_t* p = image.Row(15 - y) + (image.bitsPerPixel / 8) * x;  // stored bottom-up, as BGR(A)
             const size_t at = (size_t(y) * 24 + x) * 3;
             ASSERT_EQ(uint8_t(rgb[at]), p[2]);
             ASSERT_EQ(uint8_t(rgb[at + 1]), p[1]);
@@ -319,7 +332,8 @@ TEST_F(PreviewEditor, SaveWithoutANameWritesImageBmpInTheImageFolder)
 // leave the middle button for the main loop.
 TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
 {
-    FakeRenderer* renderer = Use(new FakeRenderer(false, 0));
+    // Half a second in all: the pumps run every 50 ms.
+    FakeRenderer* renderer = Use(new FakeRenderer(false, 1000));
     CurrentProject->imageSize = {40, 500};
     plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, CMD_EDIT_UNDO, 0);
     plat::PostMessage(theFrame->GetHwnd(), plat::WM_COMMAND, CMD_STOP, 0);
@@ -345,7 +359,8 @@ TEST_F(PreviewEditor, GuiThreadRenderPumpsDropEditsAndPassStop)
 // for the main loop, and the render is cancelled first.
 TEST_F(PreviewEditor, CloseDuringAGuiThreadRenderWaitsAndCancels)
 {
-    FakeRenderer* renderer = Use(new FakeRenderer(false, 0));
+    // Half a second in all: the pumps run every 50 ms.
+    FakeRenderer* renderer = Use(new FakeRenderer(false, 1000));
     CurrentProject->imageSize = {40, 500};
     plat::RegisterClass("PreviewUpkeep", [](plat::Window*, uint32_t message, plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
         if (message == plat::WM_PAINT) upkeepPaints++;
@@ -597,7 +612,7 @@ protected:
 // towards the viewer at 0.760 of it), once the driver reports the end.
 TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
 {
-    ASSERT_TRUE(CurrentRenderer && CurrentRenderer->AllowsThreads());
+    ASSERT_TRUE(CurrentRenderer && CurrentRenderer->drawer);
     CurrentProject->imageSize = {200, 150};
     editor->PrepareRenderPreview(false, 0);
     preview->firstView.Assign(view);
@@ -611,7 +626,7 @@ TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
     EXPECT_EQ(preview->result, 0);
     ASSERT_NE(preview->CurrentImage(), nullptr);
     EXPECT_EQ(Middle(preview->CurrentImage()), (std::vector<int>{121, 24, 12}));
-    EXPECT_EQ(preview->progress.percent, 100);
+    EXPECT_EQ(preview->progress.lastPercent, 100);
 }
 
 // The background colour picked in the still image's output settings
@@ -655,13 +670,28 @@ TEST_F(ScanlinePreview, AGuiThreadRenderPumpsAndStopsForAWaitingClose)
 {
     RenderProgress progress;
     RenderImages images;
-    ASSERT_TRUE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
+    // A clock that moves 100 ms at each look: the pumps run at every report.
+    struct FastClock : RenderMessagePump {
+        RenderMessagePump* shell = nullptr;
+        uint32_t now = 0;
+        void PumpProgress() override { shell->PumpProgress(); }
+        bool CloseWaiting() override { return shell->CloseWaiting(); }
+        void ClearCloseWaiting() override { shell->ClearCloseWaiting(); }
+        uint32_t Tick() override { return now += 100; }
+    } clock;
+    clock.shell = theRenderMessagePump.Get();
+    RenderMessagePump* const previous = theRenderMessagePump.Install(&clock);
+    progress.owner = this;
+    ASSERT_TRUE(CurrentRenderer->Install(&spec));
+    ASSERT_TRUE(LaunchRender(CurrentProject, &progress, object, &spec, &view, &options, &images, 0, true, false));
     ASSERT_NE(images.colour(), nullptr);
     EXPECT_EQ(Middle(images.colour()), (std::vector<int>{121, 24, 12}));
 
     plat::PostMessage(theShell.mainWindow, plat::WM_CLOSE, 0, 0);
-    EXPECT_FALSE(LaunchRender(CurrentProject, false, object, &spec, &view, &options, &images, false, 0, &progress));
-    EXPECT_TRUE(progress.cancel);
+    EXPECT_FALSE(LaunchRender(CurrentProject, &progress, object, &spec, &view, &options, &images, 0, true, false));
+    CurrentRenderer->End();
+    theRenderMessagePump.Install(previous);
+    EXPECT_TRUE(progress.abortRequested);
     EXPECT_EQ(images.colour(), nullptr);
     EXPECT_TRUE(Waiting(plat::WM_CLOSE, 0, true));  // left for the main loop
 }
@@ -675,30 +705,41 @@ TEST_F(PreviewEditor, TheDepthRangeIsTheProjects)
     CurrentProject->farClip = 500.0f;
     editor->StartRenderPreview(false, 0);
     FinishRenders();
-    EXPECT_EQ(preview->output.nearDepth, 2.5f);
-    EXPECT_EQ(preview->output.farDepth, 500.0f);
+    EXPECT_EQ(preview->output.depthNear, 2.5f);
+    EXPECT_EQ(preview->output.depthFar, 500.0f);
 }
 
-// A round of the render pumps that takes a second or more marks the redraw
-// slow: the preview then stops drawing the image until the next render.
-TEST_F(PreviewEditor, SlowPumpsMarkTheRedrawSlow)
+// Pumping that takes longer than the pump interval doubles the interval, up
+// to 1600 ms; at that length the owner's partial display is suppressed.
+// The clock is the test's: each round of the pumps takes 2 seconds.
+TEST_F(PreviewEditor, SlowPumpsLengthenTheIntervalAndThenSuppressTheDisplay)
 {
-    Use(new FakeRenderer(false, 0));
-    plat::RegisterClass("SlowUpkeep", [](plat::Window*, uint32_t message, plat::WPARAM, plat::LPARAM) -> plat::LRESULT {
-        if (message == plat::WM_PAINT) std::this_thread::sleep_for(std::chrono::milliseconds(1050));
-        return 0;
-    });
-    plat::Window* slow = plat::CreateWindow("SlowUpkeep", "", nullptr, plat::Rect{0, 0, 10, 10}, true);
-    FrameSpec spec;
-    spec.SetSize(40, 30);
+    struct SlowPump : RenderMessagePump {
+        uint32_t now = 10000;
+        int rounds = 0;
+        void PumpProgress() override
+        {
+            rounds++;
+            now += 2000;
+        }
+        uint32_t Tick() override { return now += 1; }
+    } pump;
+    RenderMessagePump* previous = theRenderMessagePump.Install(&pump);
     RenderProgress progress;
-    RenderImages images;
-    ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
-    EXPECT_FALSE(progress.slowRedraw);
-    plat::PostMessage(slow, plat::WM_PAINT, 0, 0);
-    ASSERT_TRUE(LaunchRender(CurrentProject, false, nullptr, &spec, nullptr, nullptr, &images, false, 0, &progress));
-    EXPECT_TRUE(progress.slowRedraw);
-    plat::DestroyWindow(slow);
+    progress.owner = this;
+    progress.total = 1000000;
+    std::vector<int32_t> intervals;
+    std::vector<bool> suppressed;
+    for (int i = 0; i < 7; i++) {
+        intervals.push_back(progress.pumpMultiplier * int32_t(kRenderPumpInterval));
+        pump.now += 5000;  // past any interval
+        progress.Update(0, 1, 0, 0);
+        suppressed.push_back(progress.suppressDisplay);
+    }
+    theRenderMessagePump.Install(previous);
+    EXPECT_EQ(pump.rounds, 7);
+    EXPECT_EQ(intervals, (std::vector<int32_t>{50, 100, 200, 400, 800, 1600, 1600}));
+    EXPECT_EQ(suppressed, (std::vector<bool>{false, false, false, false, false, true, true}));
 }
 
 // The driver's progress reports fill the status line's progress box while
@@ -711,7 +752,7 @@ TEST_F(PreviewEditor, ProgressReportsShowOnlyWhileRendering)
     editor->StartRenderPreview(false, 0);
     ASSERT_TRUE(preview->IsRendering());
     StatusWindow* status = theFrame->GetStatusWindow();
-    preview->progress.percent = 40;
+    preview->progress.lastPercent = 40;
     Command(CMD_RENDER_PROGRESS);
     EXPECT_TRUE(status->progressShown);
     EXPECT_EQ(status->progress, 40);

@@ -34,7 +34,7 @@ namespace {
 class RefusingRenderer : public Renderer {
 public:
     RefusingRenderer() : Renderer("Refuser", nullptr) {}
-    bool Install(FrameSpec*) override { return false; }
+    bool Install(const FrameSpec*) override { return false; }
 };
 
 // An editor of an object holding one 4-unit box at the origin, the GDI
@@ -61,7 +61,7 @@ protected:
     }
     void TearDown() override
     {
-        FreeRenderers();
+        DeleteAllRenderers();
         SetManualBackground(false);
         project.editedScreen = nullptr;
         theFrame = nullptr;
@@ -138,7 +138,7 @@ TEST_F(RenderPreviewTest, TheScanlineRendererDrawsTheBoxIntoThePreviewImage)
     EXPECT_TRUE(status->progressShown);
     EXPECT_EQ(status->progress, 0);
     EXPECT_FALSE(editor.redrawStatus);
-    EXPECT_EQ(CurrentRenderer->installed, nullptr);  // ended
+    EXPECT_FALSE(CurrentRenderer->initialised);  // ended
 }
 
 // The manual background renders over the scheme's view background and
@@ -161,8 +161,8 @@ TEST_F(RenderPreviewTest, TheManualBackgroundRendersOverTheSchemesBackground)
 // image, the background put back, and the status line left alone.
 TEST_F(RenderPreviewTest, ARefusedInstallRendersNothing)
 {
-    AddRenderer(new RefusingRenderer);
-    ASSERT_TRUE(SelectRendererByName("Refuser"));
+    RegisterRenderer(new RefusingRenderer);
+    ASSERT_TRUE(SelectRenderer("Refuser"));
     images.slot[0] = std::make_unique<TBBitmap24>(4, 4);
     Diagnostics.useManualBackground = true;
     EXPECT_FALSE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
@@ -172,7 +172,7 @@ TEST_F(RenderPreviewTest, ARefusedInstallRendersNothing)
     EXPECT_THAT(Boxes().back().text, ::testing::HasSubstr("Refuser"));
     EXPECT_EQ(spec.background, 0x402010u);
     EXPECT_NE(frame->GetStatusWindow()->leftText, "Rendering preview... <Esc> to exit");
-    EXPECT_FALSE(SelectRendererByName("Nobody"));
+    EXPECT_FALSE(SelectRenderer("Nobody"));
     EXPECT_EQ(CurrentRenderer->name, "Refuser");
 }
 
@@ -192,11 +192,11 @@ TEST(FrameSpecAndRenderers, SizeClampsAndAASetup)
     EXPECT_EQ(PrintImageSpec.height, 768);
 
     RefusingRenderer plain;
-    EXPECT_FALSE(plain.HasAASetup());
+    EXPECT_FALSE(plain.CanConfigure());
     int32_t h = 10;
     Draw3DGDI gdi(&h);
     ScanlineRenderer scanline("Scanline", &gdi, nullptr);
-    EXPECT_TRUE(scanline.HasAASetup());
+    EXPECT_TRUE(scanline.CanConfigure());
     EXPECT_FALSE(scanline.Install(&spec));  // no engine to render with
 }
 
@@ -249,8 +249,8 @@ TEST_F(RenderPreviewTest, AlphaAndDepthImagesCoverTheBoxAndGreyItsDistance)
         SCOPED_TRACE(bits);
         spec.bitsPerPixel = bits;
         spec.wantAlpha = spec.wantDepth = true;
-        spec.nearDepth = 90.0f;
-        spec.farDepth = 110.0f;
+        spec.depthNear = 90.0f;
+        spec.depthFar = 110.0f;
         ASSERT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
         const TBBitmap24* alpha = images.slot[1].get();
         const TBBitmap24* depth = images.slot[2].get();

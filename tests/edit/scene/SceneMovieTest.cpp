@@ -238,8 +238,8 @@ TEST_F(SceneMovieTest, FileNamesFollowTheNameTheFormatAndTheChannels)
         Spec([&c](FrameSpec& spec) {
             spec.fileName = c.name;
             spec.formatAvi = c.avi;
-            spec.jpeg = c.jpeg;
-            spec.png = c.png;
+            spec.formatJpg = c.jpeg;
+            spec.formatPng = c.png;
             spec.wantColour = c.colour;
             spec.wantAlpha = c.alpha;
             spec.wantDepth = c.depth;
@@ -281,7 +281,7 @@ TEST_F(SceneMovieTest, TheRangeIsClampedToTheSceneAndARangePastItsEndRendersNoth
             spec.firstFrame = c.first;
             spec.lastFrame = c.last;
             spec.formatAvi = false;
-            spec.png = true;
+            spec.formatPng = true;
         });
         const size_t boxes = Boxes().size();
         ASSERT_EQ(editor->PrepareMovie(), c.renders);
@@ -442,7 +442,7 @@ TEST_F(SceneMovieTest, TheRendererFillsTheAlphaAndDepthMovies)
     });
     Command(CMD_RENDER_MOVIE);
     WaitForTheMovie();
-    FreeRenderers();
+    DeleteAllRenderers();
     for (const char* name : {"box.avi", "boxa.avi", "boxd.avi"}) {
         SCOPED_TRACE(name);
         EXPECT_EQ(Probe(folder + "/" + name, "v:0", "nb_read_frames,width,height,r_frame_rate"), "80,60,25/1,3");
@@ -495,7 +495,7 @@ TEST_F(SceneMovieTest, MarkersOfLightsTargetsAndCamerasStayOutOfTheMovie)
     });
     Command(CMD_RENDER_MOVIE);
     WaitForTheMovie();
-    FreeRenderers();
+    DeleteAllRenderers();
     const std::string text = Output("ffmpeg -v quiet -i " + Quoted(folder + "/aidsa.avi") +
                                     " -f rawvideo -pix_fmt gray - | od -An -v -tu1");
     std::istringstream in(text);
@@ -523,7 +523,7 @@ TEST_F(SceneMovieTest, NumberedImagesReadBackInImageMagick)
     Spec([](FrameSpec& spec) {
         spec.fileName = "run.jpg";
         spec.formatAvi = false;
-        spec.jpeg = true;
+        spec.formatJpg = true;
         spec.wantAlpha = true;
         spec.pixelDensity = 150;
         spec.useFrameRange = true;
@@ -546,9 +546,9 @@ TEST_F(SceneMovieTest, NumberedImagesReadBackInImageMagick)
     Spec([](FrameSpec& spec) {
         spec.fileName = "%s%n.png";
         spec.formatAvi = false;
-        spec.jpeg = spec.wantAlpha = false;
-        spec.png = true;
-        spec.alpha = true;
+        spec.formatJpg = spec.wantAlpha = false;
+        spec.formatPng = true;
+        spec.fileAlpha = true;
         spec.bitsPerPixel = 32;
         spec.useFrameRange = true;
         spec.firstFrame = 2;
