@@ -360,7 +360,7 @@ bool LaunchRender(Project* project, RenderProgress* progress, EditableScreen* do
     if (out.depth) out.WriteDepthRow = StoreDepthRow;
     // 5.
     HideDisplayFlags(r);
-    // 6. The view's depth range is the specification's.
+    // 6. The view's depth range is the output settings'.
     ViewParams copy;
     if (view) copy.Assign(*view);
     const float depthNear = spec ? spec->depthNear : r->depthNear;

@@ -1,5 +1,5 @@
 // Renderers: named objects that make the program's rendered images. A
-// renderer takes an output specification (Install), is driven through one
+// renderer takes its output settings (Install), is driven through one
 // frame by the render driver (PrepareScene, StartFrame, then ReadImage,
 // FinishFrame, the timings and ReleaseScene) and leaves its results in the
 // caller's images through the row writers of its RenderOutput; End makes it
@@ -57,7 +57,7 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     // Takes the size, pixel depth, wanted images, background and depth
-    // range of the specification (nothing of it is kept); false when the
+    // range of the output settings (nothing of it is kept); false when the
     // renderer cannot render (it is idle then).
     virtual bool Install(const FrameSpec* spec);
     // Back to idle; harmless when idle.

@@ -87,7 +87,7 @@ TEST(OutputSpecs, FrameSpecsClampTheirSizeAndChooseTheirDepthForPng)
         EXPECT_TRUE(s.formatPng && !s.formatJpg && !s.formatAvi);
         EXPECT_EQ(s.bitsPerPixel, c.bits) << c.kind << " " << c.fileAlpha;
     }
-    // The print specification has a title and no file names.
+    // The print settings have a title and no file names.
     EXPECT_EQ(PrintImageSpec.title, "Print Image Parameters");
     EXPECT_TRUE(PrintImageSpec.fileName.empty() && PrintImageSpec.outputName.empty());
     EXPECT_EQ(PrintImageSpec.kind, 2);

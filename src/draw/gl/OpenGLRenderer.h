@@ -45,7 +45,7 @@ public:
     OpenGLRenderer(Draw3DOpenGL* drawer, int32_t maxWidth, int32_t maxHeight);
     ~OpenGLRenderer() override;
 
-    // Creates the target of the specification's size; false (and idle)
+    // Creates the target of the output settings' size; false (and idle)
     // when it cannot.
     bool Install(const FrameSpec* spec) override;
     bool End() override;

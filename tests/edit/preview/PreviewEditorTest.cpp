@@ -53,12 +53,12 @@ public:
 };
 
 // Fills the colour image of the installed size one row at a time through the
-// output's writer, reporting each row and stopping when asked. A stubborn
+// output's writer, reporting each row and stopping when asked. One that ignores the stop
 // one never stops early.
 class FakeRenderer : public Renderer {
 public:
-    FakeRenderer(bool threads, int rowMicroseconds, bool stubborn = false)
-        : Renderer("Fake", &threading), rowDelay(rowMicroseconds), stubborn(stubborn)
+    FakeRenderer(bool threads, int rowMicroseconds, bool ignoresAbort = false)
+        : Renderer("Fake", &threading), rowDelay(rowMicroseconds), ignoresAbort(ignoresAbort)
     {
         threading.threads = threads;
     }
@@ -79,7 +79,7 @@ public:
             if (rowDelay) std::this_thread::sleep_for(std::chrono::microseconds(rowDelay));
             if (progress) {
                 progress->Update(0, w, y, 0);
-                if (progress->abortRequested && !stubborn) return false;
+                if (progress->abortRequested && !ignoresAbort) return false;
             }
         }
         return true;
@@ -87,7 +87,7 @@ public:
 
     ThreadingDrawer threading;
     int rowDelay;
-    bool stubborn;
+    bool ignoresAbort;
     std::vector<int> widths;
     std::vector<int> statesAtStart;
     std::atomic<int> rowsWritten{0};

@@ -37,17 +37,17 @@ namespace {
 
 class RecordingRenderer;
 
-// The gradient of the stub engine: blue x, green y, red x + y, fourth byte
+// The gradient of the gradient engine: blue x, green y, red x + y, fourth byte
 // x + 2y; depth grey y.
 uint8_t Blue(int x, int) { return uint8_t(x); }
 uint8_t Green(int, int y) { return uint8_t(y); }
 uint8_t Red(int x, int y) { return uint8_t(x + y); }
 uint8_t Fourth(int x, int y) { return uint8_t(x + 2 * y); }
 
-// A drawer whose end of frame is the stub engine's: every row of the pane
+// A drawer whose end of frame is the gradient engine's: every row of the pane
 // through the output's writers, each reported to the progress record,
 // stopping when the render is asked to.
-class StubEngineDrawer : public Draw3D {
+class GradientEngineDrawer : public Draw3D {
 public:
     bool threads = true;
     bool writes = true;
@@ -68,7 +68,7 @@ public:
 // Records each call of the protocol with the thread it came on.
 class RecordingRenderer : public Renderer {
 public:
-    RecordingRenderer() : Renderer("Recorder", &stub) { stub.renderer = this; }
+    RecordingRenderer() : Renderer("Recorder", &engine) { engine.renderer = this; }
     struct Call {
         std::string name;
         std::thread::id thread;
@@ -77,7 +77,7 @@ public:
     std::mutex lock;
     uint32_t frameBackgroundAtStart = 0;
     bool displayFlagsAtStart[4] = {};
-    StubEngineDrawer stub;
+    GradientEngineDrawer engine;
 
     void Note(const char* name)
     {
@@ -112,7 +112,7 @@ public:
     uint32_t SwapBackground(uint32_t colour) override { return Note("SwapBackground"), Renderer::SwapBackground(colour); }
 };
 
-void StubEngineDrawer::EndFrame()
+void GradientEngineDrawer::EndFrame()
 {
     if (!writes) return;
     RenderOutput* out = renderer->output.get();
@@ -255,7 +255,7 @@ TEST(Renderers, SwapBackgroundAnswersThePreviousColourAndEndIsHarmlessWhenIdle)
     EXPECT_FALSE(r.CanConfigure() || r.Configure());
 }
 
-// The stub engine's gradient arrives byte for byte: the colour as written,
+// The gradient engine's gradient arrives byte for byte: the colour as written,
 // the alpha as 255 minus the fourth byte in grey, the depth as its grey.
 TEST_F(RenderDriverTest, TheImagesHoldTheEnginesRowsExactly)
 {
@@ -320,9 +320,9 @@ TEST_F(RenderDriverTest, TheFieldOfViewIsClampedWithItsCotangent)
     for (const auto& c : cases) {
         view.fov = c.fov;
         ASSERT_TRUE(Render(nullptr));
-        EXPECT_DOUBLE_EQ(recorder->stub.fieldOfView, c.degrees);
+        EXPECT_DOUBLE_EQ(recorder->engine.fieldOfView, c.degrees);
         const double a = c.degrees * M_PI / 360.0;
-        EXPECT_NEAR(recorder->stub.focal, std::cos(a) / std::sin(a), 1e-9 * std::cos(a) / std::sin(a));
+        EXPECT_NEAR(recorder->engine.focal, std::cos(a) / std::sin(a), 1e-9 * std::cos(a) / std::sin(a));
     }
 }
 
@@ -343,7 +343,7 @@ TEST_F(RenderDriverTest, WithoutAProgressRecordTheRenderStaysOnTheGuiThreadAndSi
 
     // A drawer that cannot leave the GUI thread (the OpenGL one) keeps a
     // render with a record there too.
-    recorder->stub.threads = false;
+    recorder->engine.threads = false;
     RenderProgress progress;
     ASSERT_TRUE(Render(&progress));
     EXPECT_FALSE(progress.threaded);
@@ -359,7 +359,7 @@ TEST_F(RenderDriverTest, EndsAndStereoHalves)
     ASSERT_TRUE(Render(&progress));
     EXPECT_EQ(windows.posted.back(), CMD_RENDER_DONE);
     EXPECT_FALSE(progress.aborted);
-    EXPECT_EQ(recorder->stub.paneWidth, 40);
+    EXPECT_EQ(recorder->engine.paneWidth, 40);
 
     progress.Reset();
     progress.abortRequested = true;
@@ -371,7 +371,7 @@ TEST_F(RenderDriverTest, EndsAndStereoHalves)
         progress.Reset();
         progress.stereoPass = pass;
         ASSERT_TRUE(Render(&progress));
-        EXPECT_EQ(recorder->stub.paneWidth, 20);
+        EXPECT_EQ(recorder->engine.paneWidth, 20);
     }
     // The right eye's column 0 is the image's column 20; the left eye's
     // columns stay.
@@ -471,8 +471,8 @@ TEST_F(RenderDriverTest, SixteenWorkersReportTheWholeFrame)
         }
     };
     auto* workers = new Workers;
-    workers->stub.threads = false;
-    workers->stub.writes = false;
+    workers->engine.threads = false;
+    workers->engine.writes = false;
     RegisterRenderer(workers);
     CurrentRenderer = workers;
     spec.SetSize(2000, 1500);
