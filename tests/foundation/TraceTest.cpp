@@ -170,7 +170,8 @@ TEST_F(Trace, ConsoleWindowShowsTheTextAndSurvivesClosing)
     ASSERT_NE(console, nullptr);
     EXPECT_EQ(plat::GetWindowText(console), "Kestrix Debug Output");
     EXPECT_TRUE(plat::IsWindowVisible(console));
-    EXPECT_EQ(plat::GetWindowBody(console), "error on line 3: unknown name\n");
+    // (Texts of earlier tests, said before there was a UI thread, come first.)
+    EXPECT_TRUE(plat::GetWindowBody(console).ends_with("error on line 3: unknown name\n"));
 
     plat::SendMessage(console, plat::WM_CLOSE, 0, 0);
     ASSERT_TRUE(plat::IsWindow(console));
@@ -182,7 +183,7 @@ TEST_F(Trace, ConsoleWindowShowsTheTextAndSurvivesClosing)
     while (plat::PeekMessage(msg, console, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(msg);
     EXPECT_EQ(TraceConsoleWindow(), console);
     EXPECT_TRUE(plat::IsWindowVisible(console));
-    EXPECT_EQ(plat::GetWindowBody(console), "error on line 3: unknown name\nfrom a render thread\n");
+    EXPECT_TRUE(plat::GetWindowBody(console).ends_with("error on line 3: unknown name\nfrom a render thread\n"));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error on line 3: unknown name\nfrom a render thread\n");
     plat::DestroyWindow(console);
 }

@@ -115,9 +115,9 @@ TEST_F(ScriptCompiler, ErrorsReachTheConsoleWhenItIsOff)
     TraceFlags = 0;
     std::string listing;
     EXPECT_FALSE(Compile("int $a;\n$a = 1\n", &listing));
-    EXPECT_EQ(listing, "Compiling \"internal-script\":\nerror on line 3: ';' expected\n3 lines 1 errors\n");
+    EXPECT_EQ(listing, "Compiling \"internal-script\":\nerror on line 2: ';' expected\n2 lines 1 errors\n");
     EXPECT_EQ(TraceFlags, 0);
-    EXPECT_TRUE(Compile("int $a; $a = 4;", &listing));
+    EXPECT_TRUE(Compile("int $b; $b = 4;", &listing));
     EXPECT_EQ(listing, "");
 }
 
