@@ -185,9 +185,15 @@ int DebugPrint(const char* format, ...)
             std::fflush(stderr);
             // The window is kept to what fits: text of a stalled UI thread
             // is dropped from the front rather than piling up.
+            // Tracing never throws, even out of memory (callers report
+            // errors from code that is unwinding a failed allocation): the
+            // window then misses the text, standard error has it.
             constexpr size_t kMaxPending = 1u << 20;
-            s.pending += text;
-            if (s.pending.size() > kMaxPending) s.pending.erase(0, s.pending.size() - kMaxPending);
+            try {
+                s.pending += text;
+                if (s.pending.size() > kMaxPending) s.pending.erase(0, s.pending.size() - kMaxPending);
+            } catch (...) {
+            }
             wake = s.console;
         }
         if ((flags & TRACE_FILE) && OpenFileLocked(s)) {
@@ -197,10 +203,16 @@ int DebugPrint(const char* format, ...)
     }
     if (flags & TRACE_CONSOLE) {
         if (plat::OnClaimedUIThread()) {
-            OpenConsoleWindow();
-            ShowPendingText();
+            try {
+                OpenConsoleWindow();
+                ShowPendingText();
+            } catch (...) {
+            }
         } else if (wake) {
-            plat::PostMessage(wake, WM_TRACE_TEXT, 0, 0);
+            try {
+                plat::PostMessage(wake, WM_TRACE_TEXT, 0, 0);
+            } catch (...) {
+            }
         }
     }
     return 1;
