@@ -2,8 +2,10 @@
 
 #include "platform/MessageQueue.h"
 #include "platform/PrivateFiles.h"
+#include "platform/System.h"
 #include "platform/Window.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
@@ -80,7 +82,12 @@ bool OpenConsoleWindow()
         s.console = nullptr;
     }
     if (!plat::FindClass(kConsoleClass)) plat::RegisterClass(kConsoleClass, ConsoleClassProc, plat::CLASS_TEXT);
-    plat::Window* window = plat::CreateWindow(kConsoleClass, kConsoleTitle, nullptr, plat::Rect{60, 60, 60 + 640, 60 + 360});
+    // At the foot of the primary monitor, where it covers least of the main
+    // window: the menu bar and the views stay free for pointer and keys.
+    const plat::MonitorInfo screen = plat::GetMonitors().empty() ? plat::MonitorInfo{0, 0, 1280, 1024} : plat::GetMonitors()[0];
+    const int width = std::min(640, screen.width), height = std::min(240, screen.height / 4);
+    const int left = screen.left + screen.width - width, top = screen.top + screen.height - height;
+    plat::Window* window = plat::CreateWindow(kConsoleClass, kConsoleTitle, nullptr, plat::Rect{left, top, left + width, top + height});
     if (!window) return false;
     for (plat::Window* top : plat::TopLevelWindows())
         if (!FindTraceConsoleWindow(top, 0)) break;
@@ -142,6 +149,18 @@ plat::LRESULT TraceConsoleWindowProc(plat::Window* window, uint32_t message, pla
     }
     plat::WindowProc next = Trace().consoleNext;
     return next ? next(window, message, wParam, lParam) : plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+void CloseTraceConsoleWindow()
+{
+    plat::Window* console = TraceConsoleWindow();
+    {
+        auto& s = Trace();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.console = nullptr;
+        s.pending.clear();
+    }
+    if (console) plat::DestroyWindow(console);
 }
 
 plat::Window* TraceConsoleWindow()

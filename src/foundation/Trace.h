@@ -32,6 +32,8 @@ bool FindTraceConsoleWindow(plat::Window* window, intptr_t value);
 plat::LRESULT TraceConsoleWindowProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
 // The console window; null before the first console text on the UI thread.
 plat::Window* TraceConsoleWindow();
+// Destroys the console window (UI thread; the program's shutdown).
+void CloseTraceConsoleWindow();
 bool OpenTraceFile();
 // Closes the trace file if it is open; the next text for the file opens it
 // again (replacing it) in the working directory of that moment. The program
