@@ -1,7 +1,9 @@
 #include "FuzzTargets.h"
 
 #include "anim/sound/SoundMetaData.h"
+#include "formats/_3DSformat.h"
 #include "foundation/GPScan.h"
+#include "foundation/ProgramSwitches.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Trace.h"
 #include "model/Bitmap.h"
@@ -196,6 +198,33 @@ void RunWav(const uint8_t* data, size_t size)
     format.SampleRange(file.get(), 0, 30000, &lo, &hi);
 }
 
+// A 3D Studio file read into a project, both ways of placing its meshes, and
+// what was read written again: the writer meets what the reader let through.
+void Run3DS(const uint8_t* data, size_t size)
+{
+    std::string path = ScratchPath(".3ds");
+    if (!WriteScratch(path, data, size)) return;
+    std::string saved = ScratchPath("-saved.3ds");
+    Project* project = NewProject("fuzz");
+    if (!project) return;
+    const bool keep = Keep3DSOffsets;
+    // The input's first byte picks the offsets option, so that both are met.
+    Keep3DSOffsets = size == 0 || (data[0] & 1) == 0;
+    Object* object = The3DSFormat().Import(project, path.c_str(), ScratchFolder().c_str(), "fuzz", "3ds");
+    Keep3DSOffsets = keep;
+    while (object) {
+        Object* next = static_cast<Object*>(object->next);
+        object->next = nullptr;
+        The3DSFormat().ExportObjectBinary(saved.c_str(), project, object);
+        delete object;
+        object = next;
+    }
+    CloseProject(project);
+    std::remove(path.c_str());
+    std::remove(saved.c_str());
+    ForgetBoxes();
+}
+
 // ---- Scripts ----------------------------------------------------------------
 
 // The text of an input: its bytes up to the first zero byte, as the compiler
@@ -367,6 +396,7 @@ const FuzzTarget FuzzTargets[] = {
     {"jpeg", RunJPEG},
     {"settings", RunSettings},
     {"wav", RunWav},
+    {"3ds", Run3DS},
     {"script", RunScript},
     {"scriptrun", RunScriptRun, true},
     {nullptr, nullptr},

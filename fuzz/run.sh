@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes one reader for a number of seconds under AddressSanitizer and
 # UndefinedBehaviorSanitizer:  fuzz/run.sh TARGET SECONDS [JOBS]
-# Targets: projectfile gpscan bmp gif png jpeg settings wav script scriptrun.
+# Targets: projectfile gpscan bmp gif png jpeg settings wav 3ds script scriptrun.
 # Crashing inputs land in
 # build/fuzz/artifacts/TARGET/; copy each into tests/data/fuzz/TARGET/ once
 # its cause is fixed, where the replay test reads it on every test run.
@@ -73,6 +73,10 @@ case $target in
     # 1 MB at a time, never more than the file holds: no input needs a block
     # of more (the limit leaves room for the program's own start).
     wav) limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=16) ;;
+    # A 3D Studio mesh holds at most 65,535 points and faces, each array
+    # checked against the bytes of its chunk: no input of a fuzzer's size
+    # needs a block of more than a few MB (the writer's copy included).
+    3ds) limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=$((512 * 1024))) ;;
     # A text compiles in milliseconds. A run takes at most 50,000 steps (the
     # target's budget, which long strings and large arrays spend faster) and
     # its declared arrays, at most the script's 1 GiB, made at its start and

@@ -125,6 +125,11 @@ bool OpenProjectFile(const char* path)
         ImportExportInterface* format = FormatOrRefusal(extension, path);
         if (!format) return false;
         project = format->OpenAsProject(path, folder.c_str(), name.c_str(), extension.c_str());
+        // The model readers count their errors without telling the user.
+        if (!project) {
+            ShowReadError();
+            return false;
+        }
     } else {
         project = ReadProjectFile(path, name.c_str(), 0xFFFF);
     }

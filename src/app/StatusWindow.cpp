@@ -8,6 +8,7 @@
 #include "draw/Draw3D.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Math3D.h"
+#include "foundation/ProgramSwitches.h"
 #include "foundation/Strings.h"
 #include "foundation/Version.h"
 #include "model/Project.h"
@@ -17,7 +18,6 @@
 #include <cstdarg>
 #include <cstdio>
 
-StatusDebugCounters theStatusDebugCounters;
 
 const char* const kStatusVersionText = kProgramBuild;
 
@@ -104,7 +104,8 @@ int32_t StatusWindow::KxWinProc(WinEvent* event)
 
 std::string StatusWindow::VersionText()
 {
-    const StatusDebugCounters& n = theStatusDebugCounters;
+    // The developer counters that are not 0 replace the version text.
+    const DebugCounters& n = theDebugCounters;
     std::string text = n.a ? "A=" + std::to_string(n.a) + " " : std::string(kStatusVersionText) + " ";
     if (n.b) text += "B=" + std::to_string(n.b) + " ";
     if (n.c) text += "C=" + std::to_string(n.c) + " ";

@@ -10,13 +10,6 @@
 class Draw3D;
 struct Quaternion;
 
-// The developer counters "Debug A" to "Debug D" raise; the status line shows
-// the ones that are not 0 in place of the version text.
-struct StatusDebugCounters {
-    int32_t a = 0, b = 0, c = 0, d = 0;
-};
-extern StatusDebugCounters theStatusDebugCounters;
-
 // The program's version as the status line shows it.
 extern const char* const kStatusVersionText;
 

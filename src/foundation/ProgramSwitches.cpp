@@ -1,5 +1,7 @@
 #include "foundation/ProgramSwitches.h"
 
+DebugCounters theDebugCounters;
+
 bool CheckStructures = false;
 FacingOptions Facing;
 
@@ -16,6 +18,12 @@ bool PickSavedSelectPoints = true;
 bool PickSavedSelectEdges = true;
 MeshEditingMode MeshEditing;
 bool PreviewSelectedFaceMaterial = false;
+
+bool LogFileImport = false;
+bool Keep3DSOffsets = true;
+bool SplitTextured3DSPoints = true;
+bool Dummy3DSKData = false;
+bool ScaleMTLColors = false;
 
 void GUISettings::SetFromBits(uint32_t bits)
 {

@@ -5,6 +5,15 @@
 
 #include <cstdint>
 
+// The developer counters of the Debug menu's "Debug A" to "Debug D" commands
+// ("DebugA = %d" ...): 0 at start, raised by one per command, never saved. The
+// status line shows the ones that are not 0; the ray tracer reads a (its
+// developer test scenes) and c (bit 0: the area-lighting tracer).
+struct DebugCounters {
+    int32_t a = 0, b = 0, c = 0, d = 0;
+};
+extern DebugCounters theDebugCounters;
+
 // The diagnostic option "Check &Structures" (command 2086): off at start,
 // toggled by the command; mesh consistency checks run only while it is on.
 extern bool CheckStructures;
@@ -95,3 +104,23 @@ extern MeshEditingMode MeshEditing;
 // While one of the object editor's tools is active, selected faces show
 // their own material instead of the selection colours.
 extern bool PreviewSelectedFaceMaterial;
+
+// ---- Foreign file formats: the Debug menu's import and export options ----
+
+// "Log File &Import" (command 2088): the 3D Studio reader writes a trace of
+// every chunk to "logfile.dat" in the current folder. Off at start.
+extern bool LogFileImport;
+// "&3DS Offsets" (command 2087): a 3D Studio mesh keeps its points where the
+// file has them and takes its matrix origin as its pivot; off, the points are
+// moved by the origin. On at start.
+extern bool Keep3DSOffsets;
+// "S&plit Textured 3DS Points" (command 2081): the 3D Studio writer gives each
+// point one texture coordinate by copying points whose corners differ. On at
+// start.
+extern bool SplitTextured3DSPoints;
+// "&Dummy 3DS KData" (command 2078): the 3D Studio writer adds a keyframer
+// with one neutral node per mesh. Off at start.
+extern bool Dummy3DSKData;
+// "Scale .MTL &Colors" (command 2059): the material-library reader and writer
+// scale their colours. Off at start.
+extern bool ScaleMTLColors;

@@ -143,7 +143,7 @@ std::unique_ptr<TriData> TriData::Create(const SimpleSolid* mesh)
     return std::make_unique<TriData>(mesh);
 }
 
-int SimpleSolid::SplitPointsByTexCoord()
+int SimpleSolid::SplitTexturedPoints()
 {
     constexpr int32_t kNoTexCoord = -9;
     struct Copy {

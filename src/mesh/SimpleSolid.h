@@ -573,7 +573,7 @@ public:
                      int32_t* flag = nullptr) const;
     // Copies points so that each is used with one texture coordinate only;
     // returns the number of points added.
-    int SplitPointsByTexCoord();
+    int SplitTexturedPoints();
 
     // shading 0 wireframe, 1 flat, 2 smooth; pass 0..31, 30 the overlay.
     void Draw(Draw3D* drawer, int shading, int pass, bool highlightWhole);

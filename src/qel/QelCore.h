@@ -14,6 +14,7 @@
 
 #include "foundation/Math3D.h"
 
+#include <cmath>
 #include <cstdint>
 
 class QelMaterial;
@@ -123,6 +124,8 @@ int64_t QelAssertionCount();
 // --- Vector helpers shared by the shapes, samplers and BRDFs -------------------
 // The mirror of v about the unit normal n: −v + 2 (n·v) n.
 inline Point3 QelMirror(const Point3& v, const Point3& n) { return -v + n * (2.0f * Dot(n, v)); }
+// All three coordinates finite (no infinity, no NaN).
+inline bool QelIsFinite(const Point3& p) { return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z); }
 // v at unit length, scaled by √(1 / |v|²) in double precision; unchanged when
 // its squared length is at most kQelTinySquared.
 Point3 QelNormalizedDouble(const Point3& v);

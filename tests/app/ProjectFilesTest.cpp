@@ -211,7 +211,7 @@ TEST_F(ProjectFiles, CommandLineOptionsAndFiles)
 
     ParseCommandLine(1);
     EXPECT_EQ(CurrentProject->name, "ship");
-    EXPECT_TRUE(Shown("Reading .3ds files is not available")) << "no format reads 3D Studio files yet";
+    EXPECT_TRUE(Shown("Error reading file:\n\nmodel.3DS")) << "a missing model file is told by name";
 
     // "-splash" as the last argument changes nothing.
     theSplashIndexSetting = -1;
@@ -223,7 +223,7 @@ TEST_F(ProjectFiles, CommandLineOptionsAndFiles)
 namespace {
 
 // A format that reads any ".obj" file as two objects, chained.
-class TwoObjectFormat : public ImportExportInterface {
+class TwoObjectFormat : public ImportExport {
 public:
     const char* GetDefaultExtension() const override { return ".obj"; }
     Project* OpenAsProject(const char*, const char*, const char*, const char*) override { return nullptr; }
@@ -254,4 +254,67 @@ TEST_F(ProjectFiles, ModelFilesOnTheCommandLineAddEveryObjectTheyHold)
     EXPECT_EQ(parts, 2);
     EXPECT_TRUE(CurrentProject->modified);
     EXPECT_FALSE(CurrentProject->fresh);
+}
+
+namespace {
+
+// A .3ds file of one triangle mesh named "tri".
+std::string TriangleFile()
+{
+    auto chunk = [](uint16_t id, const std::string& inner) {
+        std::string out{char(id & 0xFF), char(id >> 8)};
+        const uint32_t length = uint32_t(inner.size() + 6);
+        for (int i = 0; i < 4; i++) out += char((length >> (8 * i)) & 0xFF);
+        return out + inner;
+    };
+    auto u16 = [](uint16_t v) { return std::string{char(v & 0xFF), char(v >> 8)}; };
+    std::string points = u16(3);
+    for (float v : {0.f, 0.f, 0.f, 1.f, 0.f, 0.f, 0.f, 1.f, 0.f}) points += std::string(reinterpret_cast<char*>(&v), 4);
+    const std::string faces = u16(1) + u16(0) + u16(1) + u16(2) + u16(0);
+    const std::string mesh = chunk(0x4100, chunk(0x4110, points) + chunk(0x4120, faces));
+    return chunk(0x4D4D, chunk(0x3D3D, chunk(0x4000, std::string("tri", 4) + mesh)));
+}
+
+int OpenProjectCount()
+{
+    int n = 0;
+    for (Project* p = OpenProjects.first; p; p = p->next) n++;
+    return n;
+}
+
+} // namespace
+
+// File > Open makes a .3ds file a project of its own named after the file;
+// a damaged one says so and leaves no project behind.
+TEST_F(ProjectFiles, AModelFileOpensAsAProjectNamedAfterIt)
+{
+    const std::string path = folder + "/Truck.3DS";
+    std::ofstream(path, std::ios::binary) << TriangleFile();
+    ASSERT_TRUE(OpenProjectFile(path.c_str()));
+    ASSERT_NE(CurrentProject, nullptr);
+    EXPECT_EQ(CurrentProject->name, "Truck");
+    EXPECT_EQ(CurrentProject->path, path);
+    ASSERT_NE(CurrentProject->objects.first, nullptr);
+    EXPECT_STREQ(CurrentProject->objects.first->GetName(), "Truck");
+
+    const std::string damaged = folder + "/broken.3ds";
+    std::ofstream(damaged, std::ios::binary) << TriangleFile().substr(0, 30);
+    const int before = OpenProjectCount();
+    EXPECT_FALSE(OpenProjectFile(damaged.c_str()));
+    EXPECT_TRUE(Shown("Error in reading file"));
+    EXPECT_EQ(OpenProjectCount(), before);
+}
+
+// A .3ds argument joins the current project.
+TEST_F(ProjectFiles, AModelFileOnTheCommandLineJoinsTheCurrentProject)
+{
+    const std::string path = folder + "/wheel.3ds";
+    std::ofstream(path, std::ios::binary) << TriangleFile();
+    Project* yard = MakeChangedProject("yard");
+    theCommandLine.arguments = {"kestrix", path};
+    ParseCommandLine(1);
+    EXPECT_EQ(CurrentProject, yard);
+    bool found = false;
+    for (NamedItem* item = yard->objects.first; item; item = item->next) found |= std::string(item->GetName()) == "wheel";
+    EXPECT_TRUE(found);
 }

@@ -2,6 +2,7 @@
 
 #include "app/GuiColors.h"
 #include "foundation/CommandIds.h"
+#include "foundation/ProgramSwitches.h"
 #include "model/GuiFonts.h"
 
 #include "app/WinEvent.h"
@@ -27,11 +28,11 @@ protected:
     {
         HeadlessTest::SetUp();
         status.SetRect(0, 0, 600, StatusWindow::kHeight);
-        theStatusDebugCounters = {};
+        theDebugCounters = {};
     }
     void TearDown() override
     {
-        theStatusDebugCounters = {};
+        theDebugCounters = {};
         HeadlessTest::TearDown();
     }
     void Draw()
@@ -98,7 +99,7 @@ TEST_F(StatusLine, FieldsSitSideBySideAndAWideFrameTextPushesTheRestRight)
 TEST_F(StatusLine, DebugCountersReplaceTheVersionText)
 {
     struct Case {
-        StatusDebugCounters counters;
+        DebugCounters counters;
         const char* text;
     } cases[] = {
         {{3, 1, 0, 0}, "A=3 B=1 "},
@@ -107,7 +108,7 @@ TEST_F(StatusLine, DebugCountersReplaceTheVersionText)
         {{0, 0, 0, 0}, "1.01.1395 "},
     };
     for (const Case& c : cases) {
-        theStatusDebugCounters = c.counters;
+        theDebugCounters = c.counters;
         Draw();
         EXPECT_EQ(Texts(), (std::vector<std::string>{c.text})) << c.text;
     }

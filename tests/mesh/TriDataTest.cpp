@@ -146,7 +146,7 @@ std::unique_ptr<SimpleSolid> FanAroundPointFive(bool thirdTextured)
 TEST_F(TriDataTest, SplittingGivesEachPointOneTextureCoordinate)
 {
     auto mesh = FanAroundPointFive(true);
-    EXPECT_EQ(mesh->SplitPointsByTexCoord(), 1);
+    EXPECT_EQ(mesh->SplitTexturedPoints(), 1);
     ASSERT_EQ(mesh->pointCount, 7);
     EXPECT_EQ(mesh->points[6], mesh->points[5]);
     EXPECT_EQ(mesh->GetFacePoint(0, 0), 5);
@@ -162,9 +162,9 @@ TEST_F(TriDataTest, SplittingGivesEachPointOneTextureCoordinate)
             EXPECT_EQ(end, nextStart);
         }
     EXPECT_EQ(Problems(*mesh), 0);
-    EXPECT_EQ(mesh->SplitPointsByTexCoord(), 0);
+    EXPECT_EQ(mesh->SplitTexturedPoints(), 0);
 
     // A corner without a coordinate differs from one with a coordinate.
     auto untextured = FanAroundPointFive(false);
-    EXPECT_EQ(untextured->SplitPointsByTexCoord(), 3);  // point 5 for 7 and for none, point 2 for none
+    EXPECT_EQ(untextured->SplitTexturedPoints(), 3);  // point 5 for 7 and for none, point 2 for none
 }

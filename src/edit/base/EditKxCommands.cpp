@@ -123,13 +123,12 @@ constexpr ModeToolCommand kBaseToolCommands[] = {
 // Developer options that only the Debug menu flips and no setting keeps.
 struct DeveloperOptions {
     bool showCreases = false, showAxis = false, showFrames = false, mergedSoundtrack = false;
-    bool showTessellation = false, scaleMtlColors = false, tryCatchScripts = false, traceScripts = false;
+    bool showTessellation = false, tryCatchScripts = false, traceScripts = false;
     bool orientationPaths = false, useLocalViewer = false, autoTangentVariant = false, knotDrawing = false;
     bool sceneDrawingA = false, sceneDrawingB = false, movieRendering = false;
-    bool morphNormals = false, dummy3dsKeyData = false, split3dsPoints = false;
-    bool blackGrid = false, offsets3ds = false, logImport = false, boundingBoxes = false;
+    bool morphNormals = false;
+    bool blackGrid = false, boundingBoxes = false;
     bool loopPlayback = false;
-    int32_t debugCounter[4] = {0, 0, 0, 0};  // D, C, B, A
 };
 DeveloperOptions theDeveloperOptions;
 
@@ -174,7 +173,7 @@ bool* DeveloperFlag(int32_t command)
     case CMD_DEBUG_MERGED_SOUNDTRACK: return &d.mergedSoundtrack;
     case CMD_DEBUG_ORIGINAL_ARC_ROTATE: return &UseOriginalArcRotate;
     case CMD_DEBUG_SHOW_TESSELLATION: return &d.showTessellation;
-    case CMD_DEBUG_SCALE_MTL_COLORS: return &d.scaleMtlColors;
+    case CMD_DEBUG_SCALE_MTL_COLORS: return &ScaleMTLColors;
     case CMD_DEBUG_TRY_CATCH_SCRIPTS: return &d.tryCatchScripts;
     case CMD_DEBUG_TRACE_SCRIPTS: return &d.traceScripts;
     case CMD_DEBUG_ORIENTATION_PATHS: return &d.orientationPaths;
@@ -189,16 +188,16 @@ bool* DeveloperFlag(int32_t command)
     case CMD_DEBUG_MOVIE_RENDERING: return &d.movieRendering;
     case CMD_DEBUG_SCENE_DRAWING_B: return &d.sceneDrawingB;
     case CMD_DEBUG_MORPH_NORMALS: return &d.morphNormals;
-    case CMD_DEBUG_DUMMY_3DS_KDATA: return &d.dummy3dsKeyData;
+    case CMD_DEBUG_DUMMY_3DS_KDATA: return &Dummy3DSKData;
     case CMD_DEBUG_MANUAL_BACKGROUND: return &Diagnostics.useManualBackground;
     case CMD_DEBUG_TRANSPARENT_FACES: return &theGuiOptions.transparentFaces;
-    case CMD_DEBUG_SPLIT_TEXTURED_3DS_POINTS: return &d.split3dsPoints;
+    case CMD_DEBUG_SPLIT_TEXTURED_3DS_POINTS: return &SplitTextured3DSPoints;
     case CMD_DEBUG_SHOW_LABELS: return &theGuiOptions.showLabels;
     case CMD_DEBUG_BLACK_GRID: return &d.blackGrid;
     case CMD_DEBUG_SHOW_GRID: return &theGuiOptions.ShowGrid;
     case CMD_DEBUG_CHECK_STRUCTURES: return &CheckStructures;
-    case CMD_DEBUG_3DS_OFFSETS: return &d.offsets3ds;
-    case CMD_DEBUG_LOG_FILE_IMPORT: return &d.logImport;
+    case CMD_DEBUG_3DS_OFFSETS: return &Keep3DSOffsets;
+    case CMD_DEBUG_LOG_FILE_IMPORT: return &LogFileImport;
     case CMD_DEBUG_OUTPUT_EDGES: return &theSettings.outputEdges;
     case CMD_DEBUG_OUTPUT_NORMALS: return &theSettings.outputNormals;
     case CMD_DEBUG_BOUNDING_BOXES: return &d.boundingBoxes;
@@ -491,9 +490,9 @@ bool EditKx::HandleDeveloperCommand(int32_t command)
     case CMD_DEBUG_D: case CMD_DEBUG_C: case CMD_DEBUG_B: case CMD_DEBUG_A: {
         static const char* const kNames[] = {"DebugD = %d", "DebugC = %d", "DebugB = %d", "DebugA = %d"};
         const int32_t i = command - CMD_DEBUG_D;
-        SetStatusLeft(kNames[i], ++theDeveloperOptions.debugCounter[i]);
-        const int32_t* counter = theDeveloperOptions.debugCounter;
-        theStatusDebugCounters = {counter[3], counter[2], counter[1], counter[0]};
+        int32_t* const counters[] = {&theDebugCounters.d, &theDebugCounters.c, &theDebugCounters.b,
+                                     &theDebugCounters.a};
+        SetStatusLeft(kNames[i], ++*counters[i]);
         SetStatusRight("%s", "");
         redrawViews = true;
         return true;

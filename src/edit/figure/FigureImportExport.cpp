@@ -11,7 +11,7 @@
 #include "app/ItemMenus.h"
 #include "dialogs/DocumentDialogs.h"
 #include "edit/base/HoverItem.h"
-#include "formats/ImportExport.h"
+#include "formats/_3DSformat.h"
 #include "foundation/Messages.h"
 #include "foundation/Paths.h"
 #include "foundation/Strings.h"
@@ -217,12 +217,7 @@ void EditFigure::ExportFigureCommand()
             return;
         }
     } else if (extension == "3ds") {
-        ImportExportInterface* format = FindImportFormat(extension);
-        if (!format || !format->CanExportFigure()) {
-            ShowMessage("3D Studio export of figures is not built yet.");
-            return;
-        }
-        if (!format->ExportFigure(path.c_str(), project, figure)) {
+        if (!The3DSFormat().ExportFigure(path.c_str(), project, figure)) {
             ShowMessage("Error writing file...");
             return;
         }

@@ -358,6 +358,10 @@ public:
     // Object > Export: the save picker over the export plug-ins; the chosen
     // one writes the object ("Error writing file..." when it fails).
     int32_t ExportObject();
+    // Object > Import: a model file's objects join the project (the untouched
+    // empty object of an empty project gives way) and the last is edited; a
+    // project file's objects are merged.
+    int32_t ImportObjectFile();
     // ---- end of Object menu ----
 
     // What the state asks of the framework.

@@ -1,7 +1,8 @@
-// The Object menu's Properties, Attributes and Export commands: the edited
-// object's name and menu folder through the object dialog, its user
-// attributes through the attribute editor, and the object written by an
-// export plug-in chosen in the save picker.
+// The Object menu's Properties, Attributes, Import and Export commands: the
+// edited object's name and menu folder through the object dialog, its user
+// attributes through the attribute editor, model files read into the project,
+// and the object written by a format or an export plug-in chosen in the save
+// picker.
 #include "app/FilePaths.h"
 #include "app/FileTypeList.h"
 #include "app/ItemMenus.h"
@@ -11,7 +12,11 @@
 #include "edit/object/Edit3D.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/CommandIds.h"
+#include "formats/_3DSformat.h"
 #include "foundation/Messages.h"
+#include "foundation/Paths.h"
+#include "model/Object.h"
+#include "projectfile/ProjectFile.h"
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 
@@ -25,12 +30,30 @@ bool RunExportPlugInEntry(const char* path, Project*, Object*, ScriptObject*, in
     return GetScriptEditService()->RunExportPlugIn(index, path);
 }
 
-// The export types: one entry per installed export plug-in, in registration
-// order, named after its plug-in (cut to 48 characters) with ":plug-in".
-// Made anew for each export, so that plug-ins loaded since are offered.
+bool Export3DSEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return The3DSFormat().ExportObjectBinary(path, project, object);
+}
+
+constexpr const char* kImportFilter = "3D Studio (*.3ds)|*.3ds|STL (*.stl)|*.stl|Lightwave (*.lwo)|*.lwo|"
+                                      "Wavefront (*.obj)|*.obj|Kestrix (*.vqm)|*.vqm|Any (*.*)|*.*";
+int32_t ImportFilterIndex = 1;
+
+std::string LowerAscii(std::string text)
+{
+    for (char& c : text)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return text;
+}
+
+// The export types: the formats that write objects, then one entry per
+// installed export plug-in, in registration order, named after its plug-in
+// (cut to 48 characters) with ":plug-in". Made anew for each export, so that
+// plug-ins loaded since are offered.
 std::unique_ptr<FileTypeList> MakeExportTypes()
 {
     auto types = std::make_unique<FileTypeList>();
+    types->Add(std::make_unique<FileTypeEntry>("3D Studio", ".3ds", &Export3DSEntry));
     ScriptEditService* scripts = GetScriptEditService();
     for (int32_t i = 0; i < scripts->ExportPlugInCount(); i++) {
         const ScriptEditService::PlugIn plugIn = scripts->ExportPlugIn(i);
@@ -49,10 +72,7 @@ std::unique_ptr<FileTypeList> MakeExportTypes()
 int32_t Edit3D::ExportObject()
 {
     std::unique_ptr<FileTypeList> types = MakeExportTypes();
-    if (!object || types->Count() == 0) {
-        if (object) ShowMessage("There is no export plug-in installed.");
-        return 1;
-    }
+    if (!object) return 1;
     if (!types->PickFile(PICK_SAVE, GetImportDirectory().c_str(), "Export")) return 1;
     const int32_t chosen = types->filterIndex >= 1 && types->filterIndex <= types->Count()
                                ? types->entries[static_cast<size_t>(types->filterIndex - 1)]->valueA
@@ -64,9 +84,73 @@ int32_t Edit3D::ExportObject()
     return 1;
 }
 
+int32_t Edit3D::ImportObjectFile()
+{
+    if (!project) return 1;
+    const std::string path =
+        PickFile(kImportFilter, nullptr, PICK_OPEN, &ImportFilterIndex, GetImportDirectory().c_str(), nullptr);
+    if (path.empty()) return 1;
+    std::string folder, name, extension;
+    SplitPath(path.c_str(), &folder, &name, &extension);
+    extension = LowerAscii(extension);
+    if (extension == "vqm") {
+        Project* source = ReadProjectFile(path.c_str(), nullptr, READ_OBJECTS | READ_TEXTURES);
+        if (!source) {
+            ShowMessage("Error reading file");
+            return 1;
+        }
+        SetImportDirectory(folder.c_str());
+        source->SetObjectMarks(1);
+        const int added = project->ImportObjects(source);
+        project->ImportTextures(source);
+        CloseProject(source);
+        if (added > 0) {
+            project->SetModified(true);
+            SetObject(project->currentObject);
+        }
+        RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), project->currentObject);
+        return 1;
+    }
+    Object* first = ImportFileByExtension(path.c_str());
+    if (!first) {
+        ShowMessage("Error reading file");
+        return 1;
+    }
+    SetImportDirectory(folder.c_str());
+    Object* last = nullptr;
+    for (Object* imported = first; imported;) {
+        Object* following = static_cast<Object*>(imported->next);
+        imported->next = nullptr;
+        project->MakeObjectNameUnique(imported);
+        // The untouched empty object an empty project starts with gives way.
+        auto* emptyStart = static_cast<Object*>(project->currentObject);
+        if (emptyStart && emptyStart->untouched &&
+            project->RemoveObject(emptyStart)) {
+            if (emptyStart == object) SetObject(nullptr);
+            delete emptyStart;
+        }
+        if (project->AddObject(imported)) {
+            project->SetModified(true);
+            imported->RecomputeNormals();
+            last = imported;
+        } else {
+            delete imported;
+        }
+        imported = following;
+    }
+    if (last) {
+        project->SelectObject(last);
+        SetObject(last);
+        last->SelectAll();
+    }
+    RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), project->currentObject);
+    return 1;
+}
+
 int32_t Edit3D::HandleObjectCommand(int32_t id)
 {
     if (id == CMD_OBJECT_EXPORT) return ExportObject();
+    if (id == CMD_OBJECT_IMPORT) return ImportObjectFile();
     if (id == CMD_OBJECT_ATTRIBUTES) {
         if (object && RunEditUserAttributeDialog(&object->attributes, "Object", object->GetName()) == DIALOG_OK &&
             project)

@@ -14,6 +14,7 @@
 #include "app/TimelineWindows.h"
 #include "dialogs/DocumentDialogs.h"
 #include "dialogs/SceneDialogs.h"
+#include "formats/_3DSformat.h"
 #include "foundation/Messages.h"
 #include "foundation/NamedItem.h"
 #include "foundation/OSLayer.h"
@@ -184,10 +185,11 @@ void EditScene::ExportScene()
         const int answer = AskYesNoCancel("Do you also want to export any Elements\n", "referenced by this Scene?");
         if (answer == 2) return;
         written = WriteSceneFile(scene, path.c_str(), answer == 1);
-    } else if (extension == "3ds" || extension == "vtx") {
-        // No scene writer of these formats exists yet: nothing is written.
-        ShowMessage(extension == "3ds" ? "The 3D Studio scene writer is not built yet: nothing was written."
-                                       : "The vertex text scene writer is not built yet: nothing was written.");
+    } else if (extension == "3ds") {
+        written = The3DSFormat().ExportSceneBinary(path.c_str(), project, scene);
+    } else if (extension == "vtx") {
+        // The vertex text format is not part of this build: nothing is written.
+        ShowMessage("The vertex text scene writer is not part of this version: nothing was written.");
         return;
     } else {
         ShowMessage(("Unknown file extension: \"" + extension + "\"").c_str());

@@ -6,6 +6,7 @@
 #include "anim/skeleton/Figure.h"
 #include "app/FilePaths.h"
 #include "dialogs/DocumentDialogs.h"
+#include "formats/_3DSformat.h"
 #include "foundation/Messages.h"
 #include "model/Project.h"
 #include "projectfile/FigureChunks.h"
@@ -171,9 +172,7 @@ void EditSequence::ExportSequenceFile()
         if (answer == 2) return;
         written = WriteSequenceFile(sequence, path.c_str(), answer == 1);
     } else if (extension == "3ds") {
-        // The 3D Studio writer of sequences comes with the later formats.
-        ShowMessage("Sequences cannot be exported as 3D Studio files yet.");
-        return;
+        written = The3DSFormat().ExportSequence(path.c_str(), project, sequence);
     } else {
         ShowMessage(("Unknown file extension: \"" + extension + "\"").c_str());
         return;

@@ -534,6 +534,32 @@ TEST_F(EditKxCommands, MenuStatesFollowTheCommands)
     plat::DestroyMenu(bar);
 }
 
+// The foreign-file options start as the formats expect them: offsets kept and
+// textured points split, no import log and no dummy keyframer; each command
+// flips its switch and the bar shows it.
+TEST_F(EditKxCommands, ImportOptionsStartAsTheFormatsExpectAndFollowTheirCommands)
+{
+    plat::Menu* bar = plat::CreateMenu();
+    plat::Menu* debug = plat::CreatePopupMenu();
+    const std::pair<int32_t, bool*> options[] = {{CMD_DEBUG_LOG_FILE_IMPORT, &LogFileImport},
+                                                 {CMD_DEBUG_3DS_OFFSETS, &Keep3DSOffsets},
+                                                 {CMD_DEBUG_SPLIT_TEXTURED_3DS_POINTS, &SplitTextured3DSPoints},
+                                                 {CMD_DEBUG_DUMMY_3DS_KDATA, &Dummy3DSKData},
+                                                 {CMD_DEBUG_SCALE_MTL_COLORS, &ScaleMTLColors}};
+    for (const auto& [id, flag] : options) plat::AppendMenu(debug, 0, id, "option");
+    plat::AppendMenu(bar, plat::MF_POPUP, reinterpret_cast<uintptr_t>(debug), "&Debug");
+    editor.UpdateBaseMenuStates(bar);
+    const bool atStart[] = {false, true, true, false, false};
+    for (size_t i = 0; i < std::size(options); i++) {
+        EXPECT_EQ(*options[i].second, atStart[i]) << options[i].first;
+        EXPECT_EQ((plat::GetMenuState(bar, options[i].first, 0) & plat::MF_CHECKED) != 0, atStart[i]);
+        Command(options[i].first);
+        EXPECT_EQ(*options[i].second, !atStart[i]);
+        Command(options[i].first);
+    }
+    plat::DestroyMenu(bar);
+}
+
 namespace {
 
 // Compiles every file to a script of one kind.
@@ -589,4 +615,21 @@ TEST_F(EditKxCommands, MenuScriptKinds)
     EXPECT_EQ(theRecentScripts.paths[0], "/tmp/run.vqs");
     delete thePendingScriptRun.script;
     thePendingScriptRun = PendingScriptRunRecord{};
+}
+
+// The Debug menu's counters live with the program-wide switches, where the
+// ray tracer reads them; each command raises one and reports it.
+TEST_F(EditKxCommands, DebugCountersAreRaisedWhereTheRayTracerReadsThem)
+{
+    const DebugCounters before = theDebugCounters;
+    Command(CMD_DEBUG_A);
+    EXPECT_EQ(StatusLeft(), "DebugA = " + std::to_string(before.a + 1));
+    Command(CMD_DEBUG_C);
+    Command(CMD_DEBUG_C);
+    EXPECT_EQ(StatusLeft(), "DebugC = " + std::to_string(before.c + 2));
+    EXPECT_EQ(theDebugCounters.a, before.a + 1);
+    EXPECT_EQ(theDebugCounters.c, before.c + 2);
+    EXPECT_EQ(theDebugCounters.b, before.b);
+    EXPECT_NE(StatusWindow::VersionText().find("C=" + std::to_string(before.c + 2)), std::string::npos);
+    theDebugCounters = before;
 }

@@ -207,9 +207,11 @@ TEST_F(FigureImportExportTest, FilesWithoutFiguresAndUnknownExtensionsChangeNoth
     EXPECT_FALSE(FileBytes(Path("LOUD.VQM")).empty());
     EXPECT_EQ(Boxes().size(), static_cast<size_t>(boxes) + 6);  // the question, nothing else
 
-    // No 3D Studio writer yet: said plainly, no file, no folder remembered.
+    // A 3D Studio file is written without a word; its folder is remembered.
     SetImportDirectory("/");
+    const size_t boxesBefore = Boxes().size();
     Run(CMD_FIGURE_EXPORT, Path("model.3ds"));
-    EXPECT_EQ(LastBox(), "3D Studio export of figures is not built yet.");
-    EXPECT_EQ(GetImportDirectory(), "/");
+    EXPECT_EQ(Boxes().size(), boxesBefore);
+    EXPECT_FALSE(FileBytes(Path("model.3ds")).empty());
+    EXPECT_EQ(GetImportDirectory(), folder + "/");
 }

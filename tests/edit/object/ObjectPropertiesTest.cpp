@@ -10,6 +10,7 @@
 #include "edit/script/ScriptEdit.h"
 #include "foundation/Attribute.h"
 #include "foundation/CommandIds.h"
+#include "model/CubeCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Dialog.h"
@@ -164,11 +165,12 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     SetScriptEditService(&plugIns);
     const std::string folder = MakeTempFolder();
     const std::string before = GetImportDirectory();
-    plat::Headless().QueuePick(folder + "/robot.txt", 2);
+    plat::Headless().QueuePick(folder + "/robot.txt", 3);
     EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
     ASSERT_FALSE(plat::Headless().shownPickers.empty());
     const auto& picker = plat::Headless().shownPickers.back();
-    EXPECT_EQ(picker.filter.find("Points:plug-in"), 0u) << picker.filter;
+    EXPECT_EQ(picker.filter.find("3D Studio"), 0u) << picker.filter;
+    EXPECT_NE(picker.filter.find("Points:plug-in"), std::string::npos) << picker.filter;
     EXPECT_NE(picker.filter.find("A plug-in whose name runs past forty-eight chara:plug-in"), std::string::npos)
         << picker.filter;
     EXPECT_NE(picker.filter.find("*.pts"), std::string::npos);
@@ -179,7 +181,7 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     EXPECT_TRUE(Boxes().empty());
 
     plugIns.fail = true;
-    plat::Headless().QueuePick(folder + "/robot.pts", 1);
+    plat::Headless().QueuePick(folder + "/robot.pts", 2);
     SetImportDirectory(before.c_str());
     EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
     EXPECT_EQ(plugIns.ran, (std::vector<int32_t>{1, 0}));
@@ -187,4 +189,37 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     EXPECT_EQ(Boxes().back().text, "Error writing file...");
     EXPECT_EQ(GetImportDirectory(), before);
     SetScriptEditService(nullptr);
+}
+
+// Object > Export's first type writes a 3D Studio file of the object, and
+// Object > Import reads one back: its object joins the project under a free
+// name and is edited.
+TEST_F(ObjectProperties, ThreeDStudioFilesGoOutAndComeBack)
+{
+    auto* cube = new CubeCom();
+    cube->SetName("cube");
+    edited->AddComponent(cube);
+    const std::string folder = MakeTempFolder();
+    plat::Headless().QueuePick(folder + "/crate.3ds", 1);
+    EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_TRUE(std::filesystem::exists(folder + "/crate.3ds"));
+
+    plat::Headless().QueuePick(folder + "/crate.3ds");
+    EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    EXPECT_TRUE(Boxes().empty());
+    ASSERT_NE(editor->object, nullptr);
+    EXPECT_STREQ(editor->object->GetName(), "crate");
+    EXPECT_EQ(project.currentObject, editor->object);
+    EXPECT_TRUE(project.modified);
+
+    // A file that does not read changes nothing.
+    std::FILE* f = std::fopen((folder + "/junk.3ds").c_str(), "wb");
+    std::fputs("junk", f);
+    std::fclose(f);
+    plat::Headless().QueuePick(folder + "/junk.3ds");
+    EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().text, "Error reading file");
+    EXPECT_STREQ(editor->object->GetName(), "crate");
 }

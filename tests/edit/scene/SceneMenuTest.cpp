@@ -139,8 +139,7 @@ TEST_F(SceneMenuTest, ExportRefusesUnknownExtensionsAndRemembersTheFolder)
     } cases[] = {
         {"plain", "Unknown file extension: \"\""},
         {"shot.txt", "Unknown file extension: \"txt\""},
-        {"shot.VTX", "The vertex text scene writer is not built yet: nothing was written."},
-        {"shot.3ds", "The 3D Studio scene writer is not built yet: nothing was written."},
+        {"shot.VTX", "The vertex text scene writer is not part of this version: nothing was written."},
     };
     for (const auto& c : cases) {
         SetImportDirectory("/");
@@ -152,6 +151,13 @@ TEST_F(SceneMenuTest, ExportRefusesUnknownExtensionsAndRemembersTheFolder)
         const bool unknown = std::string(c.message).rfind("Unknown", 0) == 0;
         EXPECT_EQ(GetImportDirectory() == folder, unknown) << c.file;
     }
+    // A 3D Studio file is written without a word, and its folder remembered.
+    plat::Headless().shownBoxes.clear();
+    plat::Headless().QueuePick(folder + "shot.3ds");
+    Command(CMD_SCENE_EXPORT);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(GetImportDirectory(), folder);
+    EXPECT_TRUE(std::ifstream(folder + "shot.3ds").good());
 }
 
 TEST_F(SceneMenuTest, ExportedSceneComesBackByImport)
