@@ -92,7 +92,9 @@ def one_run(program, display, folder):
                 # keys take xdotool a fifth of a second or more, and a line read
                 # after them would be timed late by that much.
                 sent = True
-                window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kestrix"],
+                # The main window, not the trace console ("-traceinit" shows
+                # it as a window of its own, "Kestrix Debug Output").
+                window = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Kestrix($|[^ ]| [^D])"],
                                         env=env, capture_output=True, text=True).stdout.split()
                 keys = ["xdotool", "key"] + (["--window", window[0]] if window else []) + ["alt+m", "o"]
                 subprocess.run(keys, env=env, stderr=subprocess.DEVNULL)

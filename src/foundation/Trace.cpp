@@ -1,10 +1,16 @@
 #include "foundation/Trace.h"
 
+#include "platform/MessageQueue.h"
 #include "platform/PrivateFiles.h"
+#include "platform/System.h"
+#include "platform/Window.h"
 
+#include <algorithm>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
+#include <string>
 
 int32_t TraceFlags = 0;
 TraceSettings theTraceSettings;
@@ -12,12 +18,21 @@ TraceSettings theTraceSettings;
 namespace {
 
 const char* const kTraceFileName = "tracefile.txt";
+const char* const kConsoleTitle = "Kestrix Debug Output";
+const char* const kConsoleClass = "KestrixTraceConsole";
+// Posted to the console window when another thread left text for it.
+constexpr uint32_t WM_TRACE_TEXT = plat::WM_USER + 1;
 
 struct TraceState {
     std::mutex lock; // one call's text is written whole, whatever thread writes
     bool consoleOpen = false;
     bool fileOpen = false;
     FILE* file = nullptr;
+    // The console window (UI thread only) and the text waiting for it: texts
+    // of other threads wait here until the UI thread shows them.
+    plat::Window* console = nullptr;
+    plat::WindowProc consoleNext = nullptr;
+    std::string pending;
 };
 
 TraceState& Trace()
@@ -28,8 +43,56 @@ TraceState& Trace()
 
 bool OpenConsoleLocked(TraceState& s)
 {
-    // The console is the process's standard error; there is nothing to create.
+    // Standard error always takes the text; the window joins it on the UI
+    // thread (OpenConsoleWindow).
     if (!s.consoleOpen) s.consoleOpen = true;
+    return true;
+}
+
+plat::LRESULT ConsoleClassProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
+{
+    return plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+// Moves the waiting text into the window and shows it. UI thread only.
+void ShowPendingText()
+{
+    auto& s = Trace();
+    std::string text;
+    plat::Window* console = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (!s.console || !plat::IsWindow(s.console)) return;
+        text.swap(s.pending);
+        console = s.console;
+    }
+    if (text.empty()) return;
+    plat::AppendWindowBody(console, text);
+    if (!plat::IsWindowVisible(console)) plat::ShowWindow(console, true);
+}
+
+// Creates the console window when there is none. UI thread only; the lock
+// is not held, since creating sends the window its first messages.
+bool OpenConsoleWindow()
+{
+    auto& s = Trace();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if (s.console && plat::IsWindow(s.console)) return true;
+        s.console = nullptr;
+    }
+    if (!plat::FindClass(kConsoleClass)) plat::RegisterClass(kConsoleClass, ConsoleClassProc, plat::CLASS_TEXT);
+    // At the foot of the primary monitor, where it covers least of the main
+    // window: the menu bar and the views stay free for pointer and keys.
+    const plat::MonitorInfo screen = plat::GetMonitors().empty() ? plat::MonitorInfo{0, 0, 1280, 1024} : plat::GetMonitors()[0];
+    const int width = std::min(640, screen.width), height = std::min(240, screen.height / 4);
+    const int left = screen.left + screen.width - width, top = screen.top + screen.height - height;
+    plat::Window* window = plat::CreateWindow(kConsoleClass, kConsoleTitle, nullptr, plat::Rect{left, top, left + width, top + height});
+    if (!window) return false;
+    for (plat::Window* top : plat::TopLevelWindows())
+        if (!FindTraceConsoleWindow(top, 0)) break;
+    std::lock_guard<std::mutex> guard(s.lock);
+    s.console = window;
     return true;
 }
 
@@ -52,8 +115,59 @@ bool OpenFileLocked(TraceState& s)
 bool OpenTraceConsole()
 {
     auto& s = Trace();
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        OpenConsoleLocked(s);
+    }
+    if (plat::OnClaimedUIThread()) OpenConsoleWindow();
+    return true;
+}
+
+bool FindTraceConsoleWindow(plat::Window* window, intptr_t)
+{
+    if (!plat::IsWindow(window)) return true;
+    const std::string title = plat::GetWindowText(window);
+    if (title.size() >= 128 || title != kConsoleTitle || window->proc == TraceConsoleWindowProc) return true;
+    auto& s = Trace();
     std::lock_guard<std::mutex> guard(s.lock);
-    return OpenConsoleLocked(s);
+    s.consoleNext = window->proc;
+    window->proc = TraceConsoleWindowProc;
+    return true;
+}
+
+plat::LRESULT TraceConsoleWindowProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam)
+{
+    // Closing only hides the console, and never ends the program; its text
+    // stays, and the next trace shows it again.
+    if (message == plat::WM_CLOSE || (message == plat::WM_SYSCOMMAND && (wParam & 0xFFF0) == plat::SC_CLOSE)) {
+        plat::ShowWindow(window, false);
+        return 0;
+    }
+    if (message == WM_TRACE_TEXT) {
+        ShowPendingText();
+        return 0;
+    }
+    plat::WindowProc next = Trace().consoleNext;
+    return next ? next(window, message, wParam, lParam) : plat::DefWindowProc(window, message, wParam, lParam);
+}
+
+void CloseTraceConsoleWindow()
+{
+    plat::Window* console = TraceConsoleWindow();
+    {
+        auto& s = Trace();
+        std::lock_guard<std::mutex> guard(s.lock);
+        s.console = nullptr;
+        s.pending.clear();
+    }
+    if (console) plat::DestroyWindow(console);
+}
+
+plat::Window* TraceConsoleWindow()
+{
+    auto& s = Trace();
+    std::lock_guard<std::mutex> guard(s.lock);
+    return s.console && plat::IsWindow(s.console) ? s.console : nullptr;
 }
 
 bool OpenTraceFile()
@@ -82,14 +196,43 @@ int DebugPrint(const char* format, ...)
     std::vsnprintf(text, sizeof text, format ? format : "", args);
     va_end(args);
     auto& s = Trace();
-    std::lock_guard<std::mutex> guard(s.lock);
-    if ((flags & TRACE_CONSOLE) && OpenConsoleLocked(s)) {
-        std::fputs(text, stderr);
-        std::fflush(stderr);
+    plat::Window* wake = nullptr;
+    {
+        std::lock_guard<std::mutex> guard(s.lock);
+        if ((flags & TRACE_CONSOLE) && OpenConsoleLocked(s)) {
+            std::fputs(text, stderr);
+            std::fflush(stderr);
+            // The window is kept to what fits: text of a stalled UI thread
+            // is dropped from the front rather than piling up.
+            // Tracing never throws, even out of memory (callers report
+            // errors from code that is unwinding a failed allocation): the
+            // window then misses the text, standard error has it.
+            constexpr size_t kMaxPending = 1u << 20;
+            try {
+                s.pending += text;
+                if (s.pending.size() > kMaxPending) s.pending.erase(0, s.pending.size() - kMaxPending);
+            } catch (...) {
+            }
+            wake = s.console;
+        }
+        if ((flags & TRACE_FILE) && OpenFileLocked(s)) {
+            std::fprintf(s.file, "%s", text);
+            std::fflush(s.file);
+        }
     }
-    if ((flags & TRACE_FILE) && OpenFileLocked(s)) {
-        std::fprintf(s.file, "%s", text);
-        std::fflush(s.file);
+    if (flags & TRACE_CONSOLE) {
+        if (plat::OnClaimedUIThread()) {
+            try {
+                OpenConsoleWindow();
+                ShowPendingText();
+            } catch (...) {
+            }
+        } else if (wake) {
+            try {
+                plat::PostMessage(wake, WM_TRACE_TEXT, 0, 0);
+            } catch (...) {
+            }
+        }
     }
     return 1;
 }

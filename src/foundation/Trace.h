@@ -1,6 +1,12 @@
 // The trace console: one printf-style function for diagnostics, writing to the
-// console (standard error here) and/or "tracefile.txt" as TraceFlags select.
+// console and/or "tracefile.txt" as TraceFlags select. The console is standard
+// error together with a window of the program titled "Kestrix Debug Output"
+// (a scrolling text), which the first console text on the UI thread opens and
+// every later one shows again; texts of other threads reach it through the
+// message queue.
 #pragma once
+
+#include "platform/Window.h"
 
 #include <cstdint>
 
@@ -15,7 +21,19 @@ extern int32_t TraceFlags;
 // bytes are cut. Writes from several threads never interleave within one call.
 int DebugPrint(const char* format, ...) __attribute__((format(printf, 1, 2)));
 
+// Opens the console (on the UI thread with its window); true.
 bool OpenTraceConsole();
+// For each top-level window: the console window (its title, shorter than 128
+// characters, is "Kestrix Debug Output") gets TraceConsoleWindowProc put in
+// front of its procedure. Always true (go on enumerating).
+bool FindTraceConsoleWindow(plat::Window* window, intptr_t value);
+// Closing the console window hides it and is not passed on, so the program
+// never ends with it; other messages go to the procedure it had.
+plat::LRESULT TraceConsoleWindowProc(plat::Window* window, uint32_t message, plat::WPARAM wParam, plat::LPARAM lParam);
+// The console window; null before the first console text on the UI thread.
+plat::Window* TraceConsoleWindow();
+// Destroys the console window (UI thread; the program's shutdown).
+void CloseTraceConsoleWindow();
 bool OpenTraceFile();
 // Closes the trace file if it is open; the next text for the file opens it
 // again (replacing it) in the working directory of that moment. The program

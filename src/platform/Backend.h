@@ -49,6 +49,8 @@ public:
     virtual void WindowDestroyed(Window*) {}
     virtual void WindowChanged(Window*) {}
     virtual void Invalidate(Window*) {}
+    // The body text of a window of a CLASS_TEXT class changed (AppendWindowBody).
+    virtual void WindowBodyChanged(Window*) {}
     virtual void Beep(int, int) {}
     // A window moved under another parent (SetParent).
     virtual void WindowReparented(Window* window) { WindowChanged(window); }

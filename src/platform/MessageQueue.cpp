@@ -130,6 +130,13 @@ bool IsUIThread()
     return q.uiThread == std::this_thread::get_id();
 }
 
+bool OnClaimedUIThread()
+{
+    auto& q = Q();
+    std::lock_guard<std::mutex> guard(q.lock);
+    return q.uiThreadSet && q.uiThread == std::this_thread::get_id();
+}
+
 bool PostMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam)
 {
     if (window && !IsWindow(window)) return false;

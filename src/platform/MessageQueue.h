@@ -24,6 +24,9 @@ struct Message {
 // queue becomes it otherwise).
 void SetUIThread();
 bool IsUIThread();
+// Whether this is the UI thread, without claiming it when none is set yet
+// (for code that any thread may run first).
+bool OnClaimedUIThread();
 
 // Appends a message; false when the window is given and not alive.
 bool PostMessage(Window* window, uint32_t message, WPARAM wParam, LPARAM lParam);

@@ -189,6 +189,22 @@ void SetWindowText(Window* window, const char* text)
 
 std::string GetWindowText(const Window* window) { return IsWindow(window) ? window->text : std::string(); }
 
+void AppendWindowBody(Window* window, const std::string& text)
+{
+    if (!IsWindow(window) || text.empty()) return;
+    // A long run of traces must not take all the memory: the oldest lines go.
+    constexpr size_t kMaxBody = 1u << 20;
+    window->body += text;
+    if (window->body.size() > kMaxBody) {
+        size_t cut = window->body.size() - kMaxBody;
+        size_t line = window->body.find('\n', cut);
+        window->body.erase(0, line == std::string::npos ? cut : line + 1);
+    }
+    CurrentBackend().WindowBodyChanged(window);
+}
+
+std::string GetWindowBody(const Window* window) { return IsWindow(window) ? window->body : std::string(); }
+
 void MoveWindow(Window* window, int x, int y, int width, int height, bool repaint)
 {
     if (!IsWindow(window)) return;

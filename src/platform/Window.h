@@ -27,6 +27,10 @@ constexpr uint32_t CLASS_OPENGL = 0x0001;
 // Windows of a class with CLASS_DIALOG are dialogs and their controls: the
 // back end's dialog code presents them (Dialog.h), not its window code.
 constexpr uint32_t CLASS_DIALOG = 0x0002;
+// Top-level windows of a class with CLASS_TEXT show their body text
+// (AppendWindowBody) scrolled to its end; the back end presents the text and
+// lets the user scroll and select it.
+constexpr uint32_t CLASS_TEXT = 0x0004;
 
 struct WindowClass {
     std::string name;
@@ -56,6 +60,7 @@ struct Window {
     Menu* menu = nullptr;    // the menu bar of a top level
     GLPixelFormat pixelFormat; // for windows of an OpenGL class
     void* backendData = nullptr; // the back end's own object for this window
+    std::string body;        // the text a window of a CLASS_TEXT class shows
 };
 
 // Registers a class; false when the name is taken or the procedure is null.
@@ -84,6 +89,10 @@ void EnableWindow(Window* window, bool enable);
 bool IsWindowEnabled(const Window* window);
 void SetWindowText(Window* window, const char* text);
 std::string GetWindowText(const Window* window);
+// The body text of a window of a CLASS_TEXT class: appended to (UI thread) and
+// read back. The body keeps its last 1 MB; older text is dropped line-wise.
+void AppendWindowBody(Window* window, const std::string& text);
+std::string GetWindowBody(const Window* window);
 // Moves and sizes; sends WM_MOVE and WM_SIZE when they change.
 void MoveWindow(Window* window, int x, int y, int width, int height, bool repaint);
 Rect GetClientRect(const Window* window);   // (0, 0, width, height)

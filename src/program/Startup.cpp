@@ -658,6 +658,9 @@ bool ExitInstance()
     for (Window* window : {theShell.floatingWindow, theShell.itemListWindow, theShell.mainWindow})
         if (IsWindow(window)) DestroyWindow(window);
     theShell.floatingWindow = theShell.itemListWindow = theShell.mainWindow = theShell.openGLWindow = nullptr;
+    // The trace console's window goes with them; a later trace (standard
+    // error meanwhile) would open it again.
+    CloseTraceConsoleWindow();
     // 9. The devices.
     theDrawers = DrawerGlobals{};
     if (theShell.glContext) {

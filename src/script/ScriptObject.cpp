@@ -42,10 +42,30 @@ void CountScriptError(ScriptObject* script)
     if (script->firstErrorLine == 0) script->firstErrorLine = script->currentLine;
 }
 
+// Errors always reach the user: with the console off it is turned on for the
+// error (and, at a compilation's first error, the header that was not shown).
+class ErrorConsole {
+public:
+    explicit ErrorConsole(const ScriptObject* script) : saved(TraceFlags)
+    {
+        if (saved & TRACE_CONSOLE) return;
+        TraceFlags |= TRACE_CONSOLE;
+        if (script && !script->running && script->errorCount == 0)
+            DebugPrint("Compiling \"%s\":\n", script->name.c_str());
+    }
+    ~ErrorConsole() { TraceFlags = saved; }
+    ErrorConsole(const ErrorConsole&) = delete;
+    ErrorConsole& operator=(const ErrorConsole&) = delete;
+
+private:
+    int32_t saved;
+};
+
 void ReportScriptError(ScriptObject* script, int32_t line, const char* format, va_list args)
 {
     char text[1024];
     std::vsnprintf(text, sizeof text, format, args);
+    ErrorConsole console(script);
     if (!script) {
         DebugPrint("error: %s\n", text);
         return;
@@ -97,6 +117,7 @@ void ScriptInternalError(ScriptObject* script, const char* format, ...)
     va_start(args, format);
     std::vsnprintf(text, sizeof text, format, args);
     va_end(args);
+    ErrorConsole console(script);
     if (!script) {
         DebugPrint("internal error: %s\n", text);
         return;
@@ -178,7 +199,13 @@ template <typename Parse> bool CompileWith(ScriptObject* script, const char* sho
     }
     // The scope chain is the global scope again, whatever the parse left.
     script->currentScope = &script->globalScope;
-    DebugPrint("%d lines %d errors\n", script->currentLine, script->errorCount);
+    {
+        // The summary of a compilation with errors is shown like its errors.
+        const int32_t flags = TraceFlags;
+        if (script->errorCount != 0) TraceFlags |= TRACE_CONSOLE;
+        DebugPrint("%d lines %d errors\n", script->currentLine, script->errorCount);
+        TraceFlags = flags;
+    }
     if (script->errorCount != 0) {
         DeleteCommandList(first);
         script->controllerInputs.resize(inputsBefore);

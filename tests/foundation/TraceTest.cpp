@@ -1,5 +1,8 @@
 #include "foundation/Trace.h"
 
+#include "platform/MessageQueue.h"
+#include "platform/Window.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -152,6 +155,37 @@ TEST_F(Trace, ConsoleIsStandardError)
     EXPECT_EQ(DebugPrint("to the console %d\n", 5), 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "to the console 5\n");
     EXPECT_TRUE(OpenTraceConsole());
+}
+
+// The console is also a window of the program: it shows every console text
+// (other threads' through the queue), closing only hides it, and the next
+// text brings it back with everything said so far.
+TEST_F(Trace, ConsoleWindowShowsTheTextAndSurvivesClosing)
+{
+    plat::SetUIThread();
+    TraceFlags = TRACE_CONSOLE;
+    testing::internal::CaptureStderr();
+    DebugPrint("error on line %d: %s\n", 3, "unknown name");
+    plat::Window* console = TraceConsoleWindow();
+    ASSERT_NE(console, nullptr);
+    EXPECT_EQ(plat::GetWindowText(console), "Kestrix Debug Output");
+    EXPECT_TRUE(plat::IsWindowVisible(console));
+    // (Texts of earlier tests, said before there was a UI thread, come first.)
+    EXPECT_TRUE(plat::GetWindowBody(console).ends_with("error on line 3: unknown name\n"));
+
+    plat::SendMessage(console, plat::WM_CLOSE, 0, 0);
+    ASSERT_TRUE(plat::IsWindow(console));
+    EXPECT_FALSE(plat::IsWindowVisible(console));
+
+    std::thread([] { DebugPrint("from a render thread\n"); }).join();
+    EXPECT_FALSE(plat::IsWindowVisible(console)); // not touched off the UI thread
+    plat::Message msg;
+    while (plat::PeekMessage(msg, console, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(msg);
+    EXPECT_EQ(TraceConsoleWindow(), console);
+    EXPECT_TRUE(plat::IsWindowVisible(console));
+    EXPECT_TRUE(plat::GetWindowBody(console).ends_with("error on line 3: unknown name\nfrom a render thread\n"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error on line 3: unknown name\nfrom a render thread\n");
+    plat::DestroyWindow(console);
 }
 
 } // namespace

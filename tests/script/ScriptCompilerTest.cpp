@@ -108,6 +108,19 @@ TEST_F(ScriptCompiler, TheListingEndsWithTheLinesAndErrorsLine)
     EXPECT_EQ(script.errorCount, 1);
 }
 
+// A user who never switched the console on still sees a compilation's errors
+// (the console window opens with them); a clean compilation stays silent.
+TEST_F(ScriptCompiler, ErrorsReachTheConsoleWhenItIsOff)
+{
+    TraceFlags = 0;
+    std::string listing;
+    EXPECT_FALSE(Compile("int $a;\n$a = 1\n", &listing));
+    EXPECT_EQ(listing, "Compiling \"internal-script\":\nerror on line 2: ';' expected\n2 lines 1 errors\n");
+    EXPECT_EQ(TraceFlags, 0);
+    EXPECT_TRUE(Compile("int $b; $b = 4;", &listing));
+    EXPECT_EQ(listing, "");
+}
+
 TEST_F(ScriptCompiler, AFailedCompilationKeepsThePreviousProgram)
 {
     ASSERT_TRUE(Compile("int $a; $a = 4;"));

@@ -5,7 +5,10 @@
 #include "anim/scene/Scene.h"
 #include "anim/tracks/Controller.h"
 
+#include <cmath>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
@@ -188,5 +191,27 @@ TEST_F(ScriptControllers, ReferencesDirectivesDeclareInputsAndVariables)
         EXPECT_TRUE(said.find("controller type expected") != std::string::npos ||
                     said.find("user variable ($ident) expected: 's'") != std::string::npos)
             << said;
+    }
+}
+
+// The example expression shipped with the program, as a user pastes it into
+// an element's position channel: the element circles the origin.
+TEST_F(ScriptControllers, TheShippedCircleExpressionCirclesTheOrigin)
+{
+    std::ifstream in(std::string(KX_TEST_DATA_DIR) + "/../../resources/scripts/CircleTheOrigin.expr");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    ASSERT_FALSE(text.empty());
+    Controller* position = element->NewUserController("position", CT_POINT3);
+    int32_t line = 0;
+    ASSERT_TRUE(position->SetExpression(text.c_str(), &line)) << Console();
+    Point3 p;
+    ASSERT_TRUE(position->EvalPointExpression(p, 0));
+    EXPECT_NEAR(p.x, 10.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 0.0f, 1e-4f);
+    for (int32_t frame : {7, 45}) {
+        ASSERT_TRUE(position->EvalPointExpression(p, frame));
+        EXPECT_NEAR(std::hypot(p.x, p.z), 10.0f, 1e-3f) << frame;
+        EXPECT_EQ(p.y, 0.0f);
+        EXPECT_GT(std::abs(p.z), 0.1f) << "it moved by frame " << frame;
     }
 }

@@ -19,6 +19,7 @@
 #include <FL/Fl_Gl_Window.H>
 #include <FL/Fl_Menu_Bar.H>
 #include <FL/Fl_Menu_Button.H>
+#include <FL/Fl_Text_Display.H>
 #include <FL/fl_ask.H>
 #include <FL/fl_draw.H>
 #include <FL/gl.h>
@@ -484,6 +485,57 @@ private:
 using Kx2D = KxWindow<Fl_Double_Window>;
 using KxGL = KxWindow<Fl_Gl_Window>;
 
+// A top level of a CLASS_TEXT class: its record's body in a read-only text
+// display that fills it. The display takes its own keys and mouse (scrolling,
+// selecting, copying); closing asks the record's procedure as other windows do.
+class KxText : public Fl_Double_Window {
+public:
+    KxText(Window* record, int x, int y, int w, int h) : Fl_Double_Window(x, y, w, h)
+    {
+        presence.record = record;
+        display = new Fl_Text_Display(0, 0, w, h);
+        display->buffer(&buffer);
+        display->textfont(FL_COURIER);
+        display->textsize(13);
+        display->box(FL_FLAT_BOX);
+        end();
+        resizable(display);
+        callback(CloseRequested);
+    }
+    ~KxText() override { display->buffer(nullptr); }
+
+    // Shows what the record's body holds now, scrolled to its end.
+    void ShowBody(const std::string& body)
+    {
+        const char* old = buffer.text();
+        const size_t shown = std::strlen(old);
+        const bool grows = shown <= body.size() && body.compare(0, shown, old) == 0;
+        std::free(const_cast<char*>(old));
+        if (grows) buffer.append(body.c_str() + shown);
+        else buffer.text(body.c_str());
+        display->insert_position(buffer.length());
+        display->show_insert_position();
+    }
+
+    void resize(int x, int y, int w, int h) override
+    {
+        Fl_Double_Window::resize(x, y, w, h);
+        if (presence.syncing) return;
+        Window* record = presence.record;
+        Defer([record, x, y, w, h] {
+            if (!IsWindow(record)) return;
+            if (record->rect.left == x && record->rect.top == y && record->rect.Width() == w &&
+                record->rect.Height() == h)
+                return;
+            MoveWindow(record, x, y, w, h, false);
+        });
+    }
+
+    Presence presence;
+    Fl_Text_Buffer buffer;
+    Fl_Text_Display* display = nullptr;
+};
+
 void CloseRequested(Fl_Widget* widget, void*)
 {
     // The close box asks; the program answers (it may refuse or ask to save).
@@ -499,6 +551,7 @@ Presence* PresenceOf(Fl_Window* w)
     if (!w) return nullptr;
     if (auto* gl = dynamic_cast<KxGL*>(w)) return &gl->presence;
     if (auto* d = dynamic_cast<Kx2D*>(w)) return &d->presence;
+    if (auto* t = dynamic_cast<KxText*>(w)) return &t->presence;
     return nullptr;
 }
 
@@ -725,6 +778,10 @@ Fl_Window* Make(Window* record)
         if (!Fl_Gl_Window::can_do(mode)) mode &= ~FL_STENCIL;
         gl->mode(mode);
         w = gl;
+    } else if (record->windowClass && (record->windowClass->flags & CLASS_TEXT) && !record->parent) {
+        auto* text = new KxText(record, x, y, width, height);
+        text->ShowBody(record->body);
+        w = text;
     } else {
         w = new Kx2D(record, x, y, width, height);
         w->color(FL_BACKGROUND_COLOR);
@@ -978,6 +1035,11 @@ public:
     void WindowCreated(Window* window) override { Sync(window); }
     void WindowDestroyed(Window* window) override { Drop(window); }
     void WindowChanged(Window* window) override { Sync(window); }
+    void WindowBodyChanged(Window* window) override
+    {
+        if (auto* text = dynamic_cast<KxText*>(static_cast<Fl_Window*>(window->backendData)))
+            text->ShowBody(window->body);
+    }
     void WindowReparented(Window* window) override
     {
         // The toolkit window is made again under its new parent.
