@@ -53,8 +53,8 @@ public:
 };
 
 // Fills the colour image of the installed size one row at a time through the
-// output's writer, reporting each row and stopping when asked. One that ignores the stop
-// one never stops early.
+// output's writer, reporting each row and stopping when asked, unless it
+// is made to ignore the stop.
 class FakeRenderer : public Renderer {
 public:
     FakeRenderer(bool threads, int rowMicroseconds, bool ignoresAbort = false)
