@@ -1,5 +1,6 @@
 #include "formats/ImportExport.h"
 
+#include "formats/LWOformat.h"
 #include "formats/OBJformat.h"
 #include "formats/STLformat.h"
 #include "formats/_3DSformat.h"
@@ -237,6 +238,7 @@ ImportExportInterface* FindImportFormat(const std::string& extension)
     if (extension == "3ds") return &The3DSFormat();
     if (extension == "stl") return &TheSTLFormat();
     if (extension == "obj") return &TheOBJFormat();
+    if (extension == "lwo") return &TheLWOFormat();
     return nullptr;
 }
 

@@ -12,6 +12,8 @@
 #include "edit/object/Edit3D.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/CommandIds.h"
+#include "formats/OBJformat.h"
+#include "formats/STLformat.h"
 #include "formats/_3DSformat.h"
 #include "foundation/Messages.h"
 #include "foundation/Paths.h"
@@ -35,6 +37,21 @@ bool Export3DSEntry(const char* path, Project* project, Object* object, ScriptOb
     return The3DSFormat().ExportObjectBinary(path, project, object);
 }
 
+bool ExportOBJEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return TheOBJFormat().ExportObjectText(path, project, object);
+}
+
+bool ExportSTLTextEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return TheSTLFormat().ExportObjectText(path, project, object);
+}
+
+bool ExportSTLBinaryEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return TheSTLFormat().ExportObjectBinary(path, project, object);
+}
+
 constexpr const char* kImportFilter = "3D Studio (*.3ds)|*.3ds|STL (*.stl)|*.stl|Lightwave (*.lwo)|*.lwo|"
                                       "Wavefront (*.obj)|*.obj|Kestrix (*.vqm)|*.vqm|Any (*.*)|*.*";
 int32_t ImportFilterIndex = 1;
@@ -54,6 +71,9 @@ std::unique_ptr<FileTypeList> MakeExportTypes()
 {
     auto types = std::make_unique<FileTypeList>();
     types->Add(std::make_unique<FileTypeEntry>("3D Studio", ".3ds", &Export3DSEntry));
+    types->Add(std::make_unique<FileTypeEntry>("Wavefront", ".obj", &ExportOBJEntry));
+    types->Add(std::make_unique<FileTypeEntry>("STL (ASCII)", ".stl", &ExportSTLTextEntry));
+    types->Add(std::make_unique<FileTypeEntry>("STL (Binary)", ".stl", &ExportSTLBinaryEntry));
     ScriptEditService* scripts = GetScriptEditService();
     for (int32_t i = 0; i < scripts->ExportPlugInCount(); i++) {
         const ScriptEditService::PlugIn plugIn = scripts->ExportPlugIn(i);

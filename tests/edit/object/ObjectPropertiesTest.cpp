@@ -165,11 +165,17 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     SetScriptEditService(&plugIns);
     const std::string folder = MakeTempFolder();
     const std::string before = GetImportDirectory();
-    plat::Headless().QueuePick(folder + "/robot.txt", 3);
+    plat::Headless().QueuePick(folder + "/robot.txt", 6);
     EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
     ASSERT_FALSE(plat::Headless().shownPickers.empty());
     const auto& picker = plat::Headless().shownPickers.back();
+    // The built-in formats first, two STL entries of one extension among them.
+    const size_t stlText = picker.filter.find("STL (ASCII)"), stlBinary = picker.filter.find("STL (Binary)");
     EXPECT_EQ(picker.filter.find("3D Studio"), 0u) << picker.filter;
+    EXPECT_LT(picker.filter.find("3D Studio"), picker.filter.find("Wavefront")) << picker.filter;
+    EXPECT_LT(picker.filter.find("Wavefront"), stlText) << picker.filter;
+    EXPECT_LT(stlText, stlBinary) << picker.filter;
+    EXPECT_LT(stlBinary, picker.filter.find("Points:plug-in")) << picker.filter;
     EXPECT_NE(picker.filter.find("Points:plug-in"), std::string::npos) << picker.filter;
     EXPECT_NE(picker.filter.find("A plug-in whose name runs past forty-eight chara:plug-in"), std::string::npos)
         << picker.filter;
@@ -181,7 +187,7 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     EXPECT_TRUE(Boxes().empty());
 
     plugIns.fail = true;
-    plat::Headless().QueuePick(folder + "/robot.pts", 2);
+    plat::Headless().QueuePick(folder + "/robot.pts", 5);
     SetImportDirectory(before.c_str());
     EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
     EXPECT_EQ(plugIns.ran, (std::vector<int32_t>{1, 0}));
@@ -222,4 +228,36 @@ TEST_F(ObjectProperties, ThreeDStudioFilesGoOutAndComeBack)
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "Error reading file");
     EXPECT_STREQ(editor->object->GetName(), "crate");
+}
+
+// Object > Export writes the object as Wavefront, text STL and binary STL
+// (types 2 to 4), and Object > Import reads each back with the cube's faces.
+TEST_F(ObjectProperties, WavefrontAndSTLFilesGoOutAndComeBack)
+{
+    auto* cube = new CubeCom();
+    cube->SetName("cube");
+    edited->AddComponent(cube);
+    const std::string folder = MakeTempFolder();
+    const struct {
+        const char* file;
+        int type;
+        int faces;
+    } cases[] = {{"/box.obj", 2, 6}, {"/text.stl", 3, 12}, {"/binary.stl", 4, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        editor->SetObject(edited);
+        plat::Headless().QueuePick(folder + c.file, c.type);
+        EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+        EXPECT_TRUE(Boxes().empty());
+        ASSERT_TRUE(std::filesystem::exists(folder + c.file));
+        plat::Headless().QueuePick(folder + c.file);
+        EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+        EXPECT_TRUE(Boxes().empty());
+        ASSERT_NE(editor->object, nullptr);
+        ASSERT_NE(editor->object, edited);
+        ComRec* read = static_cast<Object*>(editor->object)->FirstComponent();
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read->RebuildIfNeeded(), nullptr);
+        EXPECT_EQ(read->RebuildIfNeeded()->faceCount, c.faces);
+    }
 }
