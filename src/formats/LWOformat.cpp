@@ -105,6 +105,7 @@ bool ReaderLWO::ReadChunkData(uint32_t size, std::vector<unsigned char>& data)
 
 bool ReaderLWO::Name(const std::vector<unsigned char>& data, size_t& at, std::string& out)
 {
+    if (at >= data.size()) return false;
     const void* end = std::memchr(data.data() + at, 0, data.size() - at);
     if (!end) return false;
     const size_t length = size_t(static_cast<const unsigned char*>(end) - (data.data() + at));

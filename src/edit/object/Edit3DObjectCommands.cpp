@@ -5,6 +5,7 @@
 // picker.
 #include "app/FilePaths.h"
 #include "app/FileTypeList.h"
+#include "app/FrameWindow.h"
 #include "app/ItemMenus.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
@@ -16,6 +17,7 @@
 #include "formats/STLformat.h"
 #include "formats/_3DSformat.h"
 #include "foundation/Messages.h"
+#include "foundation/OSLayer.h"
 #include "foundation/Paths.h"
 #include "model/Object.h"
 #include "projectfile/ProjectFile.h"
@@ -167,8 +169,62 @@ int32_t Edit3D::ImportObjectFile()
     return 1;
 }
 
+std::string Edit3D::DeleteObjectQuestion(const char* name, int32_t references)
+{
+    std::string text;
+    if (references > 0) text = "There are " + std::to_string(references) + " references to this Object.\n\n";
+    text += "Are you sure you want to delete:\n\n\"";
+    text += name ? name : "";
+    text += "\"";
+    return text;
+}
+
+int32_t Edit3D::NewObjectCommand()
+{
+    if (!project) return 1;
+    Object* made = project->NewObject();
+    if (!made) return 1;
+    SetObject(made);
+    project->SetModified(true);
+    RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), made);
+    // Its properties dialog opens at once, for the name.
+    if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, CMD_OBJECT_PROPERTIES, 0);
+    redrawViews = true;
+    return 1;
+}
+
+int32_t Edit3D::DeleteObjectCommand()
+{
+    if (!project || !object) return 1;
+    bool ask = false;
+    const int32_t references = project->CountReferences(object, &ask);
+    if (AskOKCancel(DeleteObjectQuestion(object->GetName(), references).c_str()) != 1) return 1;
+    ClearUndo();
+    ClearHighlight();
+    EditableScreen* doomed = object;
+    SetObject(nullptr);
+    if (project->RemoveObject(doomed)) {
+        // Scene elements and named objects that used it now refer to a
+        // missing object instead of a destroyed one.
+        project->ResolveObjectReferences();
+        delete doomed;
+    }
+    auto* next = static_cast<Object*>(project->currentObject);
+    if (!next) {
+        next = project->NewObject();
+        if (next) next->untouched = true;
+    }
+    SetObject(next);
+    project->SetModified(true);
+    RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), next);
+    redrawViews = true;
+    return 1;
+}
+
 int32_t Edit3D::HandleObjectCommand(int32_t id)
 {
+    if (id == CMD_OBJECT_NEW) return NewObjectCommand();
+    if (id == CMD_OBJECT_DELETE) return DeleteObjectCommand();
     if (id == CMD_OBJECT_EXPORT) return ExportObject();
     if (id == CMD_OBJECT_IMPORT) return ImportObjectFile();
     if (id == CMD_OBJECT_ATTRIBUTES) {

@@ -5,6 +5,8 @@
 #include "app/AppState.h"
 #include "app/FilePaths.h"
 #include "app/WinEvent.h"
+#include "anim/scene/ObjectElement.h"
+#include "anim/scene/Scene.h"
 #include "dialogs/DialogLauncher.h"
 #include "edit/object/Edit3D.h"
 #include "edit/script/ScriptEdit.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +62,12 @@ protected:
         event.kind = WE_COMMAND;
         event.code = id;
         return editor->HandleCommand(&event, editor->GetViewPane(0));
+    }
+    int ObjectCount() const
+    {
+        int n = 0;
+        for (NamedItem* item = project.objects.first; item; item = item->next) n++;
+        return n;
     }
     void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
 
@@ -260,4 +269,55 @@ TEST_F(ObjectProperties, WavefrontAndSTLFilesGoOutAndComeBack)
         ASSERT_NE(read->RebuildIfNeeded(), nullptr);
         EXPECT_EQ(read->RebuildIfNeeded()->faceCount, c.faces);
     }
+}
+
+// Object > New makes "objectNN", edits it and asks the frame for its
+// properties dialog.
+TEST_F(ObjectProperties, NewEditsAFreshObject)
+{
+    const int before = ObjectCount();
+    EXPECT_EQ(Send(CMD_OBJECT_NEW), 1);
+    EXPECT_EQ(ObjectCount(), before + 1);
+    ASSERT_NE(editor->object, nullptr);
+    EXPECT_NE(editor->object, edited);
+    EXPECT_NE(editor->object, other);
+    EXPECT_EQ(std::string(editor->object->GetName()).rfind("object", 0), 0u) << editor->object->GetName();
+    EXPECT_TRUE(project.modified);
+}
+
+// Object > Delete asks with the reference count (the short question without
+// references); Cancel keeps the object. After it no scene element shows the
+// object, and the last object gives way to a new one.
+TEST_F(ObjectProperties, DeleteAsksAndLeavesNoReferenceDangling)
+{
+    auto* scene = new Scene(&project, "scene");
+    ASSERT_TRUE(project.AddScene(scene));
+    EObject* element = scene->AddObjectElement(edited);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->object, edited);
+
+    Answer(2);  // Cancel
+    EXPECT_EQ(Send(CMD_OBJECT_DELETE), 1);
+    ASSERT_FALSE(Boxes().empty());
+    const std::string name = edited->GetName();
+    EXPECT_EQ(Boxes().back().text, "There are 1 references to this Object.\n\nAre you sure you want to delete:\n\n\"" +
+                                       name + "\"");
+    EXPECT_EQ(editor->object, edited);
+
+    Answer(1);  // OK
+    EXPECT_EQ(Send(CMD_OBJECT_DELETE), 1);
+    EXPECT_EQ(project.objects.Find(name.c_str()), nullptr);
+    ASSERT_NE(editor->object, nullptr);
+
+    // The other object, without references: the shorter question.
+    editor->SetObject(other);
+    const std::string otherName = other->GetName();
+    Answer(1);
+    EXPECT_EQ(Send(CMD_OBJECT_DELETE), 1);
+    const std::string question = "Are you sure you want to delete:\n\n\"" + otherName + "\"";
+    EXPECT_TRUE(std::any_of(Boxes().begin(), Boxes().end(), [&](const auto& b) { return b.text == question; }));
+    // That was the last: the editor is left on a new, untouched object.
+    ASSERT_NE(editor->object, nullptr);
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_TRUE(static_cast<Object*>(editor->object)->untouched);
 }
