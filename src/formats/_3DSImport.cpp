@@ -17,6 +17,7 @@
 #include "model/TextureObject.h"
 
 #include <cmath>
+#include <cstdio>
 #include <cstdarg>
 #include <cstring>
 #include <fcntl.h>
@@ -25,6 +26,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -135,8 +137,12 @@ private:
     bool defaultNamed = false;
     FILE* log = nullptr;
 
-    std::vector<Material3DSRecord> materialRecords;  // in file order; the newest of a name wins
+    std::vector<Material3DSRecord> materialRecords;  // in file order
+    std::unordered_map<std::string, size_t> newestRecord;  // by the file's name
     Material* materials = nullptr;                    // the import's list, owned until handed over
+    Material* lastMaterial = nullptr;
+    std::unordered_set<std::string> materialNames;    // of the list, all different
+    std::unordered_map<std::string, int> nextSuffix;  // the number a name tries next
     ComRec* components = nullptr;                     // chained through next
     ComRec* lastComponent = nullptr;
     std::vector<Node3DSRecord> nodes;
@@ -578,6 +584,8 @@ ComRec* Reader3DS::ReadTriMesh(const Chunk3DS& chunk, const std::string& name)
         }
     });
     if (ImportErrorCount != 0) return nullptr;
+    // A mesh without points is nothing to show.
+    if (mesh->pointCount == 0) return nullptr;
     if (badFaces > 0)
         ShowMessagef("%d faces of \"%s\" name corners the mesh does not have, or one corner twice; they were left out.",
                      badFaces, name.c_str());
@@ -587,8 +595,8 @@ ComRec* Reader3DS::ReadTriMesh(const Chunk3DS& chunk, const std::string& name)
     }
     if (mesh->materialCount == 0 && theMeshMaterialDefaults.defaultMaterial)
         mesh->SetMaterial(theMeshMaterialDefaults.defaultMaterial);
+    // The normals are computed once, when the component builds (below).
     mesh->ShrinkToFit();
-    mesh->ComputeNormals(false);
     auto* component = new MeshCom();
     component->SetName(name.c_str());
     component->SetMesh(mesh.release());
@@ -642,12 +650,8 @@ void Reader3DS::ReadFaces(const Chunk3DS& chunk, SimpleSolid* mesh, int texVertC
                 return;
             }
             // The newest material of the name.
-            Material3DSRecord* record = nullptr;
-            for (auto it = materialRecords.rbegin(); it != materialRecords.rend(); ++it)
-                if (it->name == name) {
-                    record = &*it;
-                    break;
-                }
+            auto newest = newestRecord.find(name);
+            Material3DSRecord* record = newest == newestRecord.end() ? nullptr : &materialRecords[newest->second];
             if (record && record->slot < 0 && record->material) {
                 record->slot = mesh->AddMaterial(record->material);
                 mesh->SetMaterialNameN(record->slot, record->material->name.c_str());
@@ -743,6 +747,7 @@ void Reader3DS::ReadMaterialEntry(const Chunk3DS& chunk)
     });
     if (ImportErrorCount != 0) return;
     record.material = BuildMaterial(record);
+    newestRecord[record.name] = materialRecords.size();
     materialRecords.push_back(std::move(record));
 }
 
@@ -763,7 +768,12 @@ Material* Reader3DS::BuildMaterial(Material3DSRecord& record)
     // A second entry of a name a mesh may already use gets a name of its
     // own: the first stays where the meshes hold it.
     std::string name = record.name;
-    if (FindMaterialByName(materials, name.c_str())) name = MakeUniqueMaterialName(name.c_str(), 0, materials);
+    for (int& n = nextSuffix[record.name]; materialNames.count(name); n++) {
+        char digits[16];
+        std::snprintf(digits, sizeof digits, "%02d", n);
+        name = record.name + digits;
+    }
+    materialNames.insert(name);
     auto* material = new Material(name.c_str());
     MaterialProperties& p = *material->front;
     if (record.hasAmbient) {
@@ -800,7 +810,12 @@ Material* Reader3DS::BuildMaterial(Material3DSRecord& record)
     }
     if (!record.mapName.empty()) AttachTexture(p, record.mapName);
     material->UpdateFlags();
-    AddMaterialToList(materials, material);
+    // Names are all different: the list grows at its end.
+    if (lastMaterial)
+        lastMaterial->next = material;
+    else
+        materials = material;
+    lastMaterial = material;
     return material;
 }
 
@@ -964,12 +979,10 @@ Object* Reader3DS::BuildImportedObject(const char* name)
     }
     std::string defaultName;
     if (defaultNamed) defaultName = MakeUniqueMaterialName("default", 0, materials);
-    while (materials) {
-        Material* material = materials;
-        materials = materials->next;
-        material->next = nullptr;
-        object->AddMaterial(std::unique_ptr<Material>(material));
-    }
+    // The new object has no materials of its own: it takes the whole list,
+    // whose names are all different.
+    object->container.materials = materials;
+    materials = lastMaterial = nullptr;
     if (defaultNamed) {
         object->RenameMaterial(kDefaultStandIn, defaultName.c_str());
         if (project) object->ResolveMaterials(project);

@@ -4,8 +4,10 @@
 // so a failed write leaves an existing file as it was.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 class TBBitmap24;
 
@@ -38,3 +40,10 @@ bool WriteFilePNG(const TBBitmap24& image, const std::string& path, bool keepAlp
 // the density in dots per inch. The codec's errors and warnings are shown in the
 // "JPEG Error" box.
 bool WriteFileJPEG(const TBBitmap24& image, const std::string& path, int32_t quality, float dpi);
+
+// The same baseline JPEG, without a density, made in memory (a movie's
+// frames): *out holds the whole picture on JPEG_ENCODED. A picture that would
+// take more than maxBytes is given up (JPEG_TOO_LARGE), never cut short; the
+// codec's errors fail silently (JPEG_FAILED), the caller tells them.
+enum JpegEncodeResult { JPEG_ENCODED, JPEG_TOO_LARGE, JPEG_FAILED };
+JpegEncodeResult EncodeJPEG(const TBBitmap24& image, int32_t quality, size_t maxBytes, std::vector<uint8_t>* out);

@@ -254,10 +254,72 @@ bool ReadFileJPEG(TBBitmap24& image, const std::string& path)
 
 namespace {
 
+// A destination in memory of a bounded size: the buffer grows as the codec
+// fills it, and the picture is given up once it would pass the bound.
+struct JpegMemoryDestination {
+    jpeg_destination_mgr pub; // first: libjpeg sees only this part
+    std::vector<uint8_t>* out = nullptr;
+    size_t limit = 0;
+    JpegErrorManager* errors = nullptr;
+    bool tooLarge = false;
+};
+
+constexpr size_t kJpegFirstBuffer = size_t(64) << 10;
+
+// Makes the buffer at least the given size (at most the limit); leaves the
+// codec through its error exit when it cannot.
+void GrowJpegBuffer(JpegMemoryDestination& dest, size_t wanted)
+{
+    const size_t used = dest.out->size() - dest.pub.free_in_buffer;
+    // One byte past the limit: the codec asks for room as the buffer fills,
+    // so a picture of exactly the limit fills it and asks once more.
+    const size_t cap = dest.limit < SIZE_MAX ? dest.limit + 1 : dest.limit;
+    if (wanted > cap) wanted = cap;
+    if (wanted <= used) {
+        dest.tooLarge = true;
+        std::longjmp(dest.errors->escape, 1);
+    }
+    bool grown = true;
+    try {
+        dest.out->resize(wanted);
+    } catch (const std::bad_alloc&) {
+        grown = false;
+    }
+    if (!grown) std::longjmp(dest.errors->escape, 1);
+    dest.pub.next_output_byte = dest.out->data() + used;
+    dest.pub.free_in_buffer = dest.out->size() - used;
+}
+
+void JpegMemoryInit(j_compress_ptr info)
+{
+    auto& dest = *reinterpret_cast<JpegMemoryDestination*>(info->dest);
+    dest.out->clear();
+    dest.pub.free_in_buffer = 0;
+    GrowJpegBuffer(dest, kJpegFirstBuffer);
+}
+
+boolean JpegMemoryEmpty(j_compress_ptr info)
+{
+    auto& dest = *reinterpret_cast<JpegMemoryDestination*>(info->dest);
+    // The codec calls this with the buffer full.
+    dest.pub.free_in_buffer = 0;
+    GrowJpegBuffer(dest, dest.out->size() * 2);
+    return TRUE;
+}
+
+void JpegMemoryTerm(j_compress_ptr info)
+{
+    auto& dest = *reinterpret_cast<JpegMemoryDestination*>(info->dest);
+    dest.out->resize(dest.out->size() - dest.pub.free_in_buffer);
+}
+
+void JpegQuietMessage(j_common_ptr) {}
+
 struct JpegWriteJob {
     jpeg_compress_struct info;
     JpegErrorManager errors;
-    FILE* file = nullptr;
+    FILE* file = nullptr;                // the file written, else memory
+    JpegMemoryDestination memory;
     const TBBitmap24* image = nullptr;
     std::vector<uint8_t> row; // one scanline, red, green, blue
     int quality = 75;
@@ -268,12 +330,25 @@ bool EncodeJpeg(JpegWriteJob& job)
 {
     jpeg_compress_struct* info = &job.info;
     info->err = JpegStdError(job.errors);
+    if (!job.file) {
+        // In memory the caller tells what failed.
+        job.errors.pub.output_message = JpegQuietMessage;
+        job.errors.pub.error_exit = JpegErrorExitQuiet;
+    }
     if (setjmp(job.errors.escape)) {
         jpeg_destroy_compress(info);
         return false;
     }
     jpeg_create_compress(info);
-    jpeg_stdio_dest(info, job.file);
+    if (job.file) {
+        jpeg_stdio_dest(info, job.file);
+    } else {
+        job.memory.pub.init_destination = JpegMemoryInit;
+        job.memory.pub.empty_output_buffer = JpegMemoryEmpty;
+        job.memory.pub.term_destination = JpegMemoryTerm;
+        job.memory.errors = &job.errors;
+        info->dest = &job.memory.pub;
+    }
 
     const TBBitmap24& image = *job.image;
     info->image_width = static_cast<JDIMENSION>(image.width);
@@ -331,4 +406,27 @@ bool WriteFileJPEG(const TBBitmap24& image, const std::string& path, int32_t qua
     job->file = file.stream;
     const bool encoded = EncodeJpeg(*job);
     return plat::FinishReplacement(&file, encoded) && encoded;
+}
+
+JpegEncodeResult EncodeJPEG(const TBBitmap24& image, int32_t quality, size_t maxBytes, std::vector<uint8_t>* out)
+{
+    if (!out || image.width < 1 || image.height < 1) return JPEG_FAILED;
+    if (image.pixels.size() < image.RowSize() * size_t(image.height)) return JPEG_FAILED;
+
+    auto job = std::make_unique<JpegWriteJob>();
+    std::memset(&job->info, 0, sizeof job->info);
+    std::memset(&job->memory.pub, 0, sizeof job->memory.pub);
+    job->image = &image;
+    job->quality = std::clamp(quality, 1, 100);
+    job->memory.out = out;
+    job->memory.limit = maxBytes;
+    try {
+        job->row.resize(size_t(image.width) * 3);
+    } catch (const std::bad_alloc&) {
+        return JPEG_FAILED;
+    }
+    if (EncodeJpeg(*job) && out->size() <= maxBytes) return JPEG_ENCODED;
+    if (out->size() > maxBytes) job->memory.tooLarge = true;
+    out->clear();
+    return job->memory.tooLarge ? JPEG_TOO_LARGE : JPEG_FAILED;
 }

@@ -35,6 +35,7 @@
 #include "draw/soft/Draw3DGDI.h"
 #include "app/TimelineWindows.h"
 #include "dialogs/ModelDialogs.h"
+#include "dialogs/MovieCompressionDialog.h"
 #include "dialogs/PageSetupDialog.h"
 #include "dialogs/SoundDialogs.h"
 #include "model/ViewParams.h"
@@ -71,6 +72,7 @@ void InstallProgramServices()
     plat::KeepFreedMemoryForReuse();
     InstallModelDialogs();
     InstallSoundDialogs();
+    InstallMovieCompressionDialog();
     InstallTextureMaterialServices();
     InstallShaderServices();
     InstallProjectFileWriter();

@@ -5,16 +5,27 @@
 #include "draw/Material.h"
 #include "model/TextureObject.h"
 #include "render/MaterialShader.h"
+#include "render/OccluderSet.h"
 #include "render/ScanlineLight.h"
+#include "render/SpanShading.h"
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 
 void Scanline::Environment(const float* mv, const float* proj, int x0, int y0, int x1, int y1)
 {
     ScanlineBase::Environment(mv, proj, x0, y0, x1, y1);
     triangles.clear();
     primitive.clear();
+    FreeOccluderSets(occluders);
+    occluders = new OccluderSet;
+    objectNumber = 0;
+}
+
+void Scanline::BeginObject(void*)
+{
+    objectNumber++;
 }
 
 void Scanline::Begin(int primitiveKind)
@@ -46,8 +57,8 @@ void Scanline::AddVertex(float x, float y, float z, float w)
         e[r] = modelView[r] * x + modelView[4 + r] * y + modelView[8 + r] * z + modelView[12 + r] * w;
     for (int r = 0; r < 4; r++)
         c[r] = projection[r] * e[0] + projection[4 + r] * e[1] + projection[8 + r] * e[2] + projection[12 + r] * e[3];
-    primitive.push_back({c[0], c[1], c[2], c[3], texCoord[0], texCoord[1], {e[0], e[1], e[2]},
-                         {normal[0], normal[1], normal[2]}});
+    primitive.push_back({c[0], c[1], c[2], c[3], {texCoord[0], texCoord[1], texCoord[2]}, {e[0], e[1], e[2]},
+                         {normal[0], normal[1], normal[2]}, {tangent[0], tangent[1], tangent[2]}});
     const size_t n = primitive.size();
     if (kind == DRAW_TRIANGLES && n == 3) {
         AddTriangle(primitive[0], primitive[1], primitive[2]);
@@ -73,48 +84,30 @@ void Scanline::AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipV
 {
     // Triangles reaching behind the eye are left out rather than clipped.
     if (!(a.w > 0.0f && b.w > 0.0f && c.w > 0.0f)) return;
+    // Casters of ray-traced shadows: shadow-volume faces cast none.
+    if (hasRayShadows && shadows && primitiveFlags[1] && !primitiveFlags[3] && occluders) {
+        if (void* memory = FrameAllocAligned(int32_t(sizeof(ShadowTriangle)), int32_t(alignof(ShadowTriangle)))) {
+            auto* caster = new (memory) ShadowTriangle;
+            caster->Setup(a.eye, b.eye, c.eye, depthEpsilon, objectNumber, perspective);
+            occluders->Add(caster);
+        }
+    }
     // Only a see-through material blends; a colour set by bytes has no alpha.
     const uint8_t alpha = frontMaterial && frontMaterial->transparent ? frontMaterial->diffuseColor.a : 255;
     Triangle t{{a, b, c}, frontColour & 0xFFFFFF, alpha, frontShader, backShader ? backShader : frontShader,
-               nullptr, false};
-    // Background polygons take no light: they are filled as they come
-    // (the scene's picture through the engine's texture channels is not
-    // drawn yet).
-    if (primitiveFlags[4]) t.front = t.back = nullptr;
-    // The diffuse texture paints the face in its picture's colours (a
-    // picture component shows its image this way).
-    if (frontMaterial) {
-        const TextureChannel* channel = frontMaterial->GetTextureChannel(CHANNEL_DIFFUSE);
-        if (channel && channel->inUse && channel->texture) {
-            const TBBitmap24* picture = channel->texture->GetImage(0);
-            if (picture && picture->width > 0 && picture->height > 0 &&
-                (picture->bitsPerPixel == 24 || picture->bitsPerPixel == 32) &&
-                picture->pixels.size() >= size_t(picture->RowSize()) * size_t(picture->height)) {
-                t.texture = picture;
-                t.invertRows = channel->texture->invert;
-            }
-        }
+               primitiveFlags[0] ? 0x400 : 0, primitiveFlags[4], alpha < 255};
+    // Background layers take no light; only a textured one is shaded (its
+    // picture through the material's channels), others are filled flat.
+    if (t.unlit && !(t.front && t.front->channelMask != 0)) t.front = t.back = nullptr;
+    // A texture's alpha or a transparency map makes the surface see-through.
+    for (const MaterialShader* shader : {t.front, t.back}) {
+        if (!shader) continue;
+        const TextureChannel& diffuse = shader->channels[CHANNEL_DIFFUSE];
+        if (shader->Uses(CHANNEL_TRANSPARENCY) || (shader->Uses(CHANNEL_DIFFUSE) && diffuse.alphaMode != ALPHA_NONE))
+            t.seeThrough = true;
     }
     triangles.push_back(t);
 }
-
-namespace {
-
-// The picture's pixel at texture coordinates (u, v), repeated outside 0..1,
-// as 0x00BBGGRR; row 0 of the picture is v = 0.
-uint32_t Sample(const TBBitmap24& picture, bool invertRows, float u, float v)
-{
-    const int w = picture.width, h = picture.height;
-    int x = int(std::floor(u * float(w))) % w;
-    int y = int(std::floor(v * float(h))) % h;
-    if (x < 0) x += w;
-    if (y < 0) y += h;
-    if (invertRows) y = h - 1 - y;
-    const uint8_t* p = picture.Row(y) + size_t(x) * size_t(picture.bitsPerPixel / 8);
-    return uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2];
-}
-
-} // namespace
 
 bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
 {
@@ -141,124 +134,121 @@ bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
     const int bottom = std::max({0, windowY0, int(std::floor(std::min({py[0], py[1], py[2]})))});
     const int top = std::min({h - 1, windowY1, int(std::ceil(std::max({py[0], py[1], py[2]})))});
     const int step = target->bitsPerPixel / 8;
+    const MaterialShader* shader = backFacing ? t.back : t.front;
+    // Normals and tangents turn to face the viewer on back faces.
+    const float sign = backFacing ? -1.0f : 1.0f;
+    ShadeSpan span;
+    span.shader = shader;
+    span.flags = t.flags;
+    span.interpolation = ShadeSpan::kSpanPosition | ShadeSpan::kSpanTexture;
+    if (spanRow.size() < size_t(w)) spanRow.resize(size_t(w));
+    if (depthRow.size() < size_t(w)) depthRow.resize(size_t(w));
+    // The barycentric weight of corner k at the point (cx, cy); pixel
+    // centres lie at (x + 0.5, y + 0.5).
+    auto weight = [&](int k, float cx, float cy) {
+        const int i = (k + 1) % 3, j = (k + 2) % 3;
+        return ((px[i] - cx) * (py[j] - cy) - (px[j] - cx) * (py[i] - cy)) / area;
+    };
     for (int y = bottom; y <= top; y++) {
         // A large triangle takes a while: the poll is asked between rows too.
         if (poll && ++rowsDone % 64 == 0 && !poll(pollContext, Percent())) return false;
+        const float cy = y + 0.5f;
+        // Every attribute times 1 / w is linear along the row, and so are
+        // the screen-interpolated normal and tangent.
+        float wa[3], wb[3];
+        for (int k = 0; k < 3; k++) {
+            wa[k] = weight(k, 0.5f, cy);
+            wb[k] = weight(k, 1.5f, cy) - wa[k];
+        }
+        auto form = [&](auto value) {
+            LinearForm f;
+            for (int k = 0; k < 3; k++) {
+                f.a += wa[k] * value(k);
+                f.b += wb[k] * value(k);
+            }
+            return f;
+        };
+        span.inverseW = form([&](int k) { return iw[k]; });
+        span.depth = form([&](int k) { return t.v[k].eye[2] * iw[k]; });
+        for (int i = 0; i < 3; i++) {
+            span.position[i] = form([&](int k) { return t.v[k].eye[i] * iw[k]; });
+            span.texture[i] = form([&](int k) { return t.v[k].tex[i] * iw[k]; });
+            const LinearForm n = form([&](int k) { return t.v[k].normal[i] * sign; });
+            const LinearForm g = form([&](int k) { return t.v[k].tangent[i] * sign; });
+            span.normal[i] = n.a;
+            span.normalStep[i] = n.b;
+            span.tangent[i] = g.a;
+            span.tangentStep[i] = g.b;
+        }
+        span.referenceX = 0;
         uint8_t* row = target->Row(y);
-        for (int x = left; x <= right; x++) {
-            const float cx = x + 0.5f, cy = y + 0.5f;
-            const float w0 = ((px[1] - cx) * (py[2] - cy) - (px[2] - cx) * (py[1] - cy)) / area;
-            const float w1 = ((px[2] - cx) * (py[0] - cy) - (px[0] - cx) * (py[2] - cy)) / area;
-            const float w2 = 1.0f - w0 - w1;
-            if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f) continue;
-            const float z = w0 * pz[0] + w1 * pz[1] + w2 * pz[2];
-            if (z < -1.0f || z > 1.0f) continue;
-            float& stored = depth[size_t(y) * w + x];
-            if (z >= stored) continue;
-            if (!distances.empty()) {
-                // Perspective-correct eye depth; see-through faces in front
-                // of an opaque one are the nearest surface drawn.
-                const float q = w0 * iw[0] + w1 * iw[1] + w2 * iw[2];
-                const float ez = (w0 * t.v[0].eye[2] * iw[0] + w1 * t.v[1].eye[2] * iw[1] +
-                                  w2 * t.v[2].eye[2] * iw[2]) / q;
-                float& nearest = distances[size_t(y) * w + x];
-                nearest = std::min(nearest, -ez);
+        // Runs of covered pixels nearer than what is drawn there.
+        int x = left;
+        while (x <= right) {
+            const int x0 = x;
+            for (; x <= right; x++) {
+                const float cx = x + 0.5f;
+                const float w0 = weight(0, cx, cy), w1 = weight(1, cx, cy), w2 = 1.0f - w0 - w1;
+                if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f) break;
+                const float z = w0 * pz[0] + w1 * pz[1] + w2 * pz[2];
+                if (z < -1.0f || z > 1.0f) break;
+                float& stored = depth[size_t(y) * w + x];
+                if (!(z < stored)) break;
+                // See-through faces leave the depth to what is behind.
+                if (!t.seeThrough) stored = z;
             }
-            if (t.front) {
-                const float weights[3] = {w0, w1, w2};
-                if (t.alpha == 255) stored = z;
-                ShadePixel(t, backFacing, weights, iw, x, y, row + size_t(x) * step, step);
+            const int x1 = x - 1;
+            x++;
+            if (x1 < x0) continue;
+            if (!depthGreys.empty()) {
+                // See-through faces in front of an opaque one are the
+                // nearest surface drawn.
+                WriteDepthSpan(span, *this, depthRow.data(), x0, y, x1);
+                uint8_t* greys = depthGreys.data() + size_t(y) * w;
+                for (int i = x0; i <= x1; i++) greys[i] = std::min(greys[i], uint8_t(depthRow[i]));
+            }
+            if (shader) {
+                for (int i = x0; i <= x1; i++) {
+                    const uint8_t* p = row + size_t(i) * step;
+                    spanRow[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
+                                 uint32_t(step == 4 ? p[3] : 255) << 24;
+                }
+                if (t.unlit)
+                    ShadeSpanUnlit(span, *this, spanRow.data(), x0, y, x1);
+                else
+                    ShadeSpanLit(span, *this, spanRow.data(), x0, y, x1);
+                for (int i = x0; i <= x1; i++) {
+                    uint8_t* p = row + size_t(i) * step;
+                    const uint32_t word = spanRow[i];
+                    p[0] = uint8_t(word);
+                    p[1] = uint8_t(word >> 8);
+                    p[2] = uint8_t(word >> 16);
+                    if (step == 4) p[3] = uint8_t(word >> 24);
+                }
                 continue;
             }
-            uint32_t colour = t.colour;
-            if (t.texture) {
-                // Perspective-correct texture coordinates.
-                const float q = w0 * iw[0] + w1 * iw[1] + w2 * iw[2];
-                const float u = (w0 * t.v[0].u * iw[0] + w1 * t.v[1].u * iw[1] + w2 * t.v[2].u * iw[2]) / q;
-                const float v = (w0 * t.v[0].v * iw[0] + w1 * t.v[1].v * iw[1] + w2 * t.v[2].v * iw[2]) / q;
-                colour = Sample(*t.texture, t.invertRows, u, v);
+            const uint32_t colour = t.colour;
+            for (int i = x0; i <= x1; i++) {
+                uint8_t* p = row + size_t(i) * step;
+                if (t.alpha < 255) {
+                    // See-through faces blend over what is drawn before them.
+                    const unsigned a = t.alpha;
+                    auto mix = [a](uint8_t under, uint32_t over) {
+                        return uint8_t(((over & 0xFF) * a + under * (255 - a) + 127) / 255);
+                    };
+                    p[0] = mix(p[0], colour >> 16);
+                    p[1] = mix(p[1], colour >> 8);
+                    p[2] = mix(p[2], colour);
+                    continue;
+                }
+                p[0] = uint8_t(colour >> 16);
+                p[1] = uint8_t(colour >> 8);
+                p[2] = uint8_t(colour);
+                if (step == 4) p[3] = 255;
             }
-            uint8_t* p = row + size_t(x) * step;
-            if (t.alpha < 255) {
-                // See-through faces blend over what is drawn before them
-                // and leave the depth to what is behind.
-                const unsigned a = t.alpha;
-                auto mix = [a](uint8_t under, uint32_t over) { return uint8_t(((over & 0xFF) * a + under * (255 - a) + 127) / 255); };
-                p[0] = mix(p[0], colour >> 16);
-                p[1] = mix(p[1], colour >> 8);
-                p[2] = mix(p[2], colour);
-                continue;
-            }
-            stored = z;
-            p[0] = uint8_t(colour >> 16);
-            p[1] = uint8_t(colour >> 8);
-            p[2] = uint8_t(colour);
-            if (step == 4) p[3] = 255;
         }
     }
     return true;
-}
-
-void Scanline::ShadePixel(const Triangle& t, bool backFacing, const float weights[3], const float iw[3], int x, int y,
-                          uint8_t* p, int step) const
-{
-    ShadeSample s;
-    s.engine = const_cast<Scanline*>(this);
-    s.x = x;
-    s.y = y;
-    s.pattern = (x & 3) + 4 * (y & 3);
-    // Normals are interpolated across the screen, turned to face the viewer
-    // on back faces and brought to unit length; positions and texture
-    // coordinates are perspective-correct.
-    const float sign = backFacing ? -1.0f : 1.0f;
-    float q = 0.0f;
-    for (int k = 0; k < 3; k++) q += weights[k] * iw[k];
-    q = 1.0f / q;
-    for (int i = 0; i < 3; i++) {
-        s.normal[i] = 0.0f;
-        s.position[i] = 0.0f;
-        for (int k = 0; k < 3; k++) {
-            s.normal[i] += weights[k] * t.v[k].normal[i];
-            s.position[i] += weights[k] * t.v[k].eye[i] * iw[k];
-        }
-        s.normal[i] *= sign;
-        s.position[i] *= q;
-    }
-    const float n2 = s.normal[0] * s.normal[0] + s.normal[1] * s.normal[1] + s.normal[2] * s.normal[2];
-    if (n2 > 1e-20f) {
-        const float k = FastInverseSqrt(n2);
-        for (float& c : s.normal) c *= k;
-    }
-    if (localViewer) {
-        const float v2 = s.position[0] * s.position[0] + s.position[1] * s.position[1] + s.position[2] * s.position[2];
-        const float k = v2 > 1e-20f ? -FastInverseSqrt(v2) : 0.0f;
-        for (int i = 0; i < 3; i++) s.view[i] = s.position[i] * k;
-    }
-    const MaterialShader& shader = *(backFacing ? t.back : t.front);
-    if (t.texture) {
-        s.u = (weights[0] * t.v[0].u * iw[0] + weights[1] * t.v[1].u * iw[1] + weights[2] * t.v[2].u * iw[2]) * q;
-        s.v = (weights[0] * t.v[0].v * iw[0] + weights[1] * t.v[1].v * iw[1] + weights[2] * t.v[2].v * iw[2]) * q;
-        const uint32_t texel = Sample(*t.texture, t.invertRows, s.u, s.v);
-        const float diffuse[3] = {float(texel & 0xFF) / 255.0f, float(texel >> 8 & 0xFF) / 255.0f,
-                                  float(texel >> 16 & 0xFF) / 255.0f};
-        ShadeWithDiffuse(shader, s, diffuse);
-    } else {
-        shader.shade(shader, s);
-    }
-    for (const ScanlineLight* light = lights; light; light = light->next) light->shade(*light, s, shader);
-
-    // Blue, green, red; the specular light is added at full strength even
-    // on see-through pixels.
-    auto byte = [](float value) { return uint8_t(std::clamp(value * 255.0f, 0.0f, 255.0f)); };
-    if (s.alpha >= 1.0f) {
-        for (int i = 0; i < 3; i++) p[2 - i] = byte(s.colour[i] + s.specularSum[i]);
-        if (step == 4) p[3] = 255;
-        return;
-    }
-    const float a = std::max(s.alpha, 0.0f), k = 1.0f - a;
-    for (int i = 0; i < 3; i++)
-        p[2 - i] = uint8_t(std::clamp((s.colour[i] * a + s.specularSum[i]) * 255.0f + float(p[2 - i]) * k, 0.0f, 255.0f));
-    if (step == 4) p[3] = uint8_t(std::clamp(float(p[3]) * k + a * 255.0f, 0.0f, 255.0f));
 }
 
 int64_t Scanline::RowCount(const Triangle& t) const
@@ -282,12 +272,15 @@ void Scanline::RenderFrame()
     if (!targetImage || targetImage->pixels.empty()) return;
     // A frame that brought no lights of its own is lit by the default ones.
     if (!lights) AddDefaultLights();
+    sampleCursor = 0;
     for (ScanlineLight* light = lights; light; light = light->next) light->PrepareFrame(*this);
+    PrepareColumnSamples();
+    depthScale = depthFar > depthNear ? 255.0f / (depthFar - depthNear) : 0.0f;
     std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
     const bool depthWanted = depthImage && depthImage->width == targetImage->width &&
                              depthImage->height == targetImage->height &&
                              (depthImage->bitsPerPixel == 24 || depthImage->bitsPerPixel == 32);
-    distances.assign(depthWanted ? depth.size() : 0, HUGE_VALF);
+    depthGreys.assign(depthWanted ? depth.size() : 0, 255);
     // The share done counts rows filled: one large face outweighs many small.
     rowsTotal = 0;
     rowsDone = 0;
@@ -297,7 +290,7 @@ void Scanline::RenderFrame()
     size_t done = 0;
     for (int seeThrough = 0; seeThrough < 2; seeThrough++)
         for (const Triangle& t : triangles) {
-            if ((t.alpha < 255) != (seeThrough == 1)) continue;
+            if (t.seeThrough != (seeThrough == 1)) continue;
             // The poll paces itself; asking it every few triangles is cheap.
             if (poll && done++ % 64 == 0 && !poll(pollContext, Percent())) {
                 stopped = true;
@@ -309,28 +302,25 @@ void Scanline::RenderFrame()
             }
         }
     if (depthWanted) WriteDepthImage();
-    distances.clear();
+    depthGreys.clear();
 }
 
 void Scanline::WriteDepthImage() const
 {
     const int w = depthImage->width, h = depthImage->height;
     const int step = depthImage->bitsPerPixel / 8;
-    const float range = depthFar - depthNear;
-    const float scale = range > 0.0f ? 255.0f / range : 0.0f;
     for (int y = 0; y < h; y++) {
         uint8_t* p = depthImage->Row(y);
-        const float* d = distances.data() + size_t(y) * w;
-        for (int x = 0; x < w; x++, p += step) {
-            uint8_t grey = 255;
-            if (std::isfinite(d[x])) grey = uint8_t(std::clamp((d[x] - depthNear) * scale, 0.0f, 255.0f));
-            for (int i = 0; i < step; i++) p[i] = grey;
-        }
+        const uint8_t* grey = depthGreys.data() + size_t(y) * w;
+        for (int x = 0; x < w; x++, p += step)
+            for (int i = 0; i < step; i++) p[i] = grey[x];
     }
 }
 
 void Scanline::EndFrame()
 {
+    FreeOccluderSets(occluders);
+    occluders = nullptr;
     ScanlineBase::EndFrame();
     triangles.clear();
     primitive.clear();

@@ -1,11 +1,14 @@
-// Scanline: the software engine behind the GDI drawer. So far the least of
-// it: the frame's polygons are gathered as triangles (polygons and quads as
+// Scanline: the software engine behind the GDI drawer, in its simple form:
+// the frame's polygons are gathered as triangles (polygons and quads as
 // fans, strips in turn), projected with the frame's matrices and filled with
 // a depth buffer into a target image when the frame is rendered. A triangle
-// drawn in a material is shaded per pixel by its material shader and the
-// frame's lights (the two default ones when the frame added none), with its
-// normals interpolated; one drawn before any material is filled flat in its
-// colour. A diffuse texture's picture gives the diffuse colour.
+// drawn in a material is shaded run by run through the span writers
+// (ShadeSpanLit: its material shader with every texture channel, and the
+// frame's lights, the two default ones when the frame added none); one drawn
+// before any material is filled flat in its colour; background layers with
+// a textured material are shaded unlit. While a light casts ray-traced
+// shadows and the shadow option is on, the triangles of casting objects go
+// to the frame's occluder set.
 #pragma once
 
 #include "render/ScanlineBase.h"
@@ -25,6 +28,7 @@ public:
     void End() override;
     void RenderFrame() override;
     void EndFrame() override;
+    void BeginObject(void* object) override;
 
     // The target image's columns and rows are pixel window coordinates, row
     // 0 at the bottom; without a target nothing is rendered.
@@ -45,9 +49,10 @@ public:
 private:
     struct ClipVertex {
         float x, y, z, w;
-        float u, v;  // texture coordinates
-        float eye[3];     // eye-space position
-        float normal[3];  // eye-space unit normal
+        float tex[3];      // texture coordinate
+        float eye[3];      // eye-space position
+        float normal[3];   // eye-space unit normal
+        float tangent[3];  // eye-space unit tangent
     };
     struct Triangle {
         ClipVertex v[3];
@@ -56,19 +61,16 @@ private:
         // The shaders of front and back faces; null: filled flat in colour.
         const MaterialShader* front;
         const MaterialShader* back;
-        const TBBitmap24* texture;  // the diffuse texture's picture, if any
-        bool invertRows;
+        int32_t flags;    // 0x400: receives shadows
+        bool unlit;       // a background layer: shaded without lights
+        bool seeThrough;  // drawn after the opaque ones, leaving the depth
     };
 
     void AddVertex(float x, float y, float z, float w);
     void AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c);
-    // The pixel's colour from the triangle's shader and the frame's lights,
-    // written over the old bytes p (blue, green, red, alpha).
-    void ShadePixel(const Triangle& t, bool backFacing, const float weights[3], const float iw[3], int x, int y,
-                    uint8_t* p, int step) const;
     // False when the poll stopped the frame in the middle of the triangle.
     bool Fill(const Triangle& t, std::vector<float>& depth);
-    // The depth image from the nearest eye distances drawn.
+    // The depth image from the nearest greys the depth spans wrote.
     void WriteDepthImage() const;
     // The image rows the triangle spans.
     int64_t RowCount(const Triangle& t) const;
@@ -81,7 +83,10 @@ private:
     int kind = 0;
     std::vector<ClipVertex> primitive;
     std::vector<Triangle> triangles;
-    // The eye distance of the nearest surface drawn at each pixel, kept
-    // while a frame with a depth image is filled.
-    std::vector<float> distances;
+    // The grey of the nearest surface drawn at each pixel (255 where none),
+    // kept while a frame with a depth image is filled.
+    std::vector<uint8_t> depthGreys;
+    // One row of 32-bit pixels the span writers work in.
+    std::vector<uint32_t> spanRow, depthRow;
+    int32_t objectNumber = 0;  // objects begun in this frame
 };

@@ -3,10 +3,13 @@
 #include "model/LightParameters.h"
 #include "draw/Material.h"
 #include "render/MaterialShader.h"
+#include "render/OccluderSet.h"
 #include "render/ScanlineLight.h"
 
+#include <cassert>
 #include <cmath>
 #include <cstring>
+#include <new>
 
 int32_t theAAFilterIndex = 1;
 
@@ -71,14 +74,94 @@ ScanlineBase::~ScanlineBase()
 {
     FreeLightList(lights);
     FreeShaderList(shaders);
+    FreeOccluderSets(occluders);
+    FreeFrameArena();
 }
 
 void ScanlineBase::EndFrame()
 {
+    FreeFrameArena();
     FreeLightList(lights);
     lights = nullptr;
     FreeShaderList(shaders);
     shaders = frontShader = backShader = nullptr;
+}
+
+void ScanlineBase::FreeFrameArena()
+{
+    while (frameBlocks) {
+        FrameBlock* next = frameBlocks->next;
+        delete[] frameBlocks->buffer;
+        delete frameBlocks;
+        frameBlocks = next;
+    }
+}
+
+void* ScanlineBase::FrameAlloc(int32_t size)
+{
+    // A request that cannot fit one block is the caller's fault: tests stop
+    // on it, the program gets null rather than a write past the block.
+    assert(size >= 0 && size <= FrameBlock::kLargestRequest);
+    if (size < 0 || size > FrameBlock::kLargestRequest) return nullptr;
+    const int32_t n = ((size + 3) & ~3) + 4;
+    FrameBlock* block = frameBlocks;
+    while (block && block->freeBytes < n) block = block->next;
+    if (!block) {
+        block = new (std::nothrow) FrameBlock;
+        if (!block) return nullptr;
+        block->buffer = new (std::nothrow) uint8_t[FrameBlock::kBufferSize];
+        if (!block->buffer) {
+            delete block;
+            return nullptr;
+        }
+        block->cursor = block->buffer;
+        block->freeBytes = FrameBlock::kBufferSize;
+        block->next = frameBlocks;
+        frameBlocks = block;
+    }
+    std::memcpy(block->cursor, &n, sizeof n);
+    uint8_t* result = block->cursor + 4;
+    block->cursor += n;
+    block->freeBytes -= n;
+    return result;
+}
+
+void* ScanlineBase::FrameAllocAligned(int32_t size, int32_t alignment)
+{
+    if (alignment <= 4) return FrameAlloc(size);
+    if (size < 0 || size > FrameBlock::kLargestRequest - (alignment - 4)) return FrameAlloc(-1);
+    auto* p = static_cast<uint8_t*>(FrameAlloc(size + alignment - 4));
+    if (!p) return nullptr;
+    const uintptr_t misaligned = reinterpret_cast<uintptr_t>(p) & uintptr_t(alignment - 1);
+    return misaligned ? p + (uintptr_t(alignment) - misaligned) : p;
+}
+
+void ScanlineBase::SetAntialias(bool on)
+{
+    if (on && !antialias) {
+        static const int kRows[12] = {0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14};
+        for (int i : kRows) frameProjection[i] *= 4.0f;
+        windowX0 *= 4;
+        windowY0 *= 4;
+        windowX1 = 4 * windowX1 + 3;
+        windowY1 = 4 * windowY1 + 3;
+        // The reconstruction filter reaches 8 samples past the raster: one
+        // factor from the horizontal extent serves all three rows.
+        const int32_t d = windowX1 - windowX0;
+        const float factor = float(d + 9) / float(d + 1);
+        for (int i : kRows) frameProjection[i] *= factor;
+        windowX1 += 8;
+        windowY1 += 8;
+    }
+    antialias = on;
+}
+
+void ScanlineBase::PrepareColumnSamples()
+{
+    const int32_t count = (windowX1 >> 2) + 1;
+    columnSampleTable.reset(count > 0 ? new int32_t[size_t(count)]() : nullptr);
+    columnSampleStarts = columnSampleTable.get();
+    columnSampleCount = count > 0 ? count : 0;
 }
 
 void ScanlineBase::Environment(const float* mv, const float* proj, int x0, int y0, int x1, int y1)
@@ -91,6 +174,20 @@ void ScanlineBase::Environment(const float* mv, const float* proj, int x0, int y
     windowY1 = y1;
     width = x1 - x0 + 1;
     height = y1 - y0 + 1;
+    for (int r = 0; r < 3; r++)
+        for (int c = 0; c < 3; c++) {
+            viewRotation[3 * c + r] = modelView[4 * c + r];
+            inverseViewRotation[3 * r + c] = modelView[4 * c + r];
+        }
+    background[0] = 0x66;
+    background[1] = 0x66;
+    background[2] = 0x99;
+    background[3] = 0xFF;
+    hasRayShadows = hasReflection = bumpMapping = normalMapping = false;
+    shadowRays = 0;
+    sampleCursor = 0;
+    // The previous frame's EndFrame has freed the arena.
+    FreeFrameArena();
     ambientLevel = 0.2f;
     lightLevel = 1.0f;
     frontColour = 0xFFFFFFFF;
@@ -205,6 +302,8 @@ void ScanlineBase::SetFrontMaterial(const MaterialProperties* material)
         frontMaterial = defaultMaterial.get();
     }
     frontShader = GetMaterialShader(frontMaterial);
+    hasReflection = frontShader->UsesEnvironment() || (backShader && backShader->UsesEnvironment());
+    UpdateMaterialFlags();
 }
 
 void ScanlineBase::SetBackMaterial(const MaterialProperties* material)
@@ -215,5 +314,15 @@ void ScanlineBase::SetBackMaterial(const MaterialProperties* material)
     } else {
         backMaterial = frontMaterial;
     }
-    backShader = GetMaterialShader(backMaterial);
+    backShader = GetMaterialShader(backMaterial ? backMaterial : defaultMaterial.get());
+    hasReflection = (frontShader && frontShader->UsesEnvironment()) || backShader->UsesEnvironment();
+    UpdateMaterialFlags();
+}
+
+void ScanlineBase::UpdateMaterialFlags()
+{
+    textureChannelMask = frontShader ? frontShader->channelMask : 0;
+    if (backShader) textureChannelMask |= backShader->channelMask;
+    bumpMapping = (textureChannelMask >> CHANNEL_BUMPMAP) & 1;
+    normalMapping = (textureChannelMask >> CHANNEL_NORMALMAP) & 1;
 }

@@ -16,9 +16,22 @@ extern int32_t theAAFilterIndex;
 struct LightParameters;
 class MaterialProperties;
 class MaterialShader;
+class OccluderSet;
 class ScanlineBase;
 class ScanlineLight;
 class TBBitmap24;
+
+// One block of an engine's frame arena: records of a frame are carved from
+// 32,768-byte buffers and released all at once when the frame ends.
+struct FrameBlock {
+    static constexpr int32_t kBufferSize = 32768;
+    // The largest request: the buffer less the 4-byte size stored before it.
+    static constexpr int32_t kLargestRequest = kBufferSize - 4;
+    FrameBlock* next = nullptr;
+    uint8_t* buffer = nullptr;
+    uint8_t* cursor = nullptr;
+    int32_t freeBytes = 0;
+};
 
 // One pixel's shading as it passes from the material shader to the lights:
 // the material fills ambient to specularSum, each light adds to colour and
@@ -58,9 +71,12 @@ public:
     virtual bool IsRenderEngine() { return false; }
     virtual void SetOrtho(float left, float right, float bottom, float top, float nearZ, float farZ);
     virtual void SetFrustum(float left, float right, float bottom, float top, float nearZ, float farZ);
-    // Frees the frame's lights and material shaders.
+    // Frees the frame's arena, lights and material shaders.
     virtual void EndFrame();
-    virtual void SetAntialias(bool on) { antialias = on; }
+    // On: the projection's first three rows and the window are scaled to
+    // the 4 x 4 supersampling raster (once a frame); off clears the flag
+    // and leaves the scaling until the next Environment.
+    virtual void SetAntialias(bool on);
     virtual void SetFogColour(float r, float g, float b, float a);
     virtual void ApplyAmbient() {}
     virtual void SetAttributes(int) {}
@@ -89,8 +105,22 @@ public:
     void SetBackMaterial(const MaterialProperties* material);
     // The frame's shader of the material, made on first use.
     MaterialShader* GetMaterialShader(const MaterialProperties* material);
+    // The texture-channel mask of the current shaders and the bump and
+    // normal mapping flags taken from it.
+    void UpdateMaterialFlags();
     // The two infinite lights a frame without lights of its own is lit by.
     void AddDefaultLights();
+
+    // size bytes from this engine's frame arena, valid until EndFrame; the
+    // address is 4-byte aligned. A request above FrameBlock::kLargestRequest
+    // (or a failed block allocation) gives null.
+    void* FrameAlloc(int32_t size);
+    // The same for records that need a stricter alignment (a power of two
+    // up to 16, such as a record holding pointers): a few bytes more are
+    // taken and the address is moved up to the boundary.
+    void* FrameAllocAligned(int32_t size, int32_t alignment);
+    // The arena's blocks, the newest first (for inspection).
+    const FrameBlock* FrameBlocks() const { return frameBlocks; }
 
     int32_t maxWidth = 8192, maxHeight = 8192;  // the largest image rendered
     int32_t width = 400, height = 300;
@@ -115,6 +145,13 @@ public:
     float lookAt[3] = {0, 0, 0};
     float up[3] = {0, 1, 0};
     int32_t windowX0 = 0, windowX1 = 400, windowY0 = 0, windowY1 = 300;
+    // Bytes red, green, blue, alpha; every frame starts with 0x66, 0x66,
+    // 0x99, 0xFF until the renderer sets its own.
+    uint8_t background[4] = {0x66, 0x66, 0x99, 0xFF};
+    // The upper-left 3 x 3 of the model-view (column-major) and its
+    // transpose, eye to world rotation, set by Environment.
+    float viewRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    float inverseViewRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     int32_t lightingSetup = 1;
     float ambientLevel = 1.0f, lightLevel = 1.0f;
     int32_t lightFlags = 0;
@@ -149,6 +186,11 @@ public:
     // no surface covers is 255. Null: no depth image.
     TBBitmap24* depthImage = nullptr;
     float depthNear = 50.0f, depthFar = 1000.0f;
+    float depthScale = 255.0f / 950.0f;  // 255 / (depthFar - depthNear)
+    // Called per pixel with the colour sum, specular sum and eye position
+    // when fog is on; null: no fog applied by the span writers.
+    void (*fogFunction)(const ScanlineBase& engine, float colour[3], float specularSum[3], const float position[3]) =
+        nullptr;
     // The frame's lights, the newest first, and material shaders.
     ScanlineLight* lights = nullptr;
     MaterialShader* shaders = nullptr;
@@ -159,4 +201,27 @@ public:
     // Every material takes its inherited values from this one.
     std::unique_ptr<MaterialProperties> defaultMaterial;
     bool hasRayShadows = false;  // a light asks for shadow rays
+    bool hasReflection = false;  // a current shader has an environment channel
+    bool bumpMapping = false, normalMapping = false;
+    int32_t textureChannelMask = 0;  // of the current front and back shaders
+    // The frame's shadow-ray triangles (with their trees), or null.
+    OccluderSet* occluders = nullptr;
+    // The soft-shadow random cursor and, per block of four columns, where
+    // its next random samples start. Each engine keeps its own, so a render
+    // on the render thread and a window drawn meanwhile do not share them.
+    int32_t sampleCursor = 0;
+    int32_t* columnSampleStarts = nullptr;
+    int32_t columnSampleCount = 0;
+    // Shadow rays cast in this frame (both occlusion tests count).
+    uint64_t shadowRays = 0;
+
+    // Sizes the column sample table for the window: one entry per block of
+    // four columns, all 0.
+    void PrepareColumnSamples();
+
+private:
+    void FreeFrameArena();
+
+    FrameBlock* frameBlocks = nullptr;
+    std::unique_ptr<int32_t[]> columnSampleTable;
 };

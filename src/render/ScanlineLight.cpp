@@ -1,12 +1,64 @@
 #include "render/ScanlineLight.h"
 
 #include "render/MaterialShader.h"
+#include "render/OccluderSet.h"
 #include "render/ScanlineBase.h"
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 
 namespace {
+
+struct SampleTables {
+    float randomBall[kRandomBallCount * 3];
+    float haltonDisk[kHaltonCount * 3];
+    float haltonBall[kHaltonCount * 3];
+};
+
+// The base-b digits of i mirrored about the radix point.
+double RadicalInverse(uint32_t i, uint32_t base)
+{
+    double result = 0.0, digit = 1.0 / base;
+    for (; i; i /= base, digit /= base) result += double(i % base) * digit;
+    return result;
+}
+
+// An integer noise in (-1, 1], wrapping 32-bit arithmetic.
+double Noise(uint32_t k)
+{
+    const uint32_t m = (k << 13) ^ k;
+    const uint32_t h = m * (m * m * 15731u + 789221u) - 771171059u;
+    return 1.0 - double(h & 0x7FFFFFFFu) / 1073741824.0;
+}
+
+const SampleTables& Tables()
+{
+    static SampleTables tables;
+    static std::once_flag built;
+    std::call_once(built, [] {
+        uint32_t n = 198234;
+        for (int count = 0; count < kRandomBallCount; n += 3) {
+            const double x = Noise(n), y = Noise(n + 1), z = Noise(n + 2);
+            if (x * x + y * y + z * z > 1.0) continue;
+            float* p = tables.randomBall + 3 * count++;
+            p[0] = float(x), p[1] = float(y), p[2] = float(z);
+        }
+        for (uint32_t i = 1, count = 0; count < kHaltonCount; i++) {
+            const double x = RadicalInverse(i, 2) - 0.5, y = RadicalInverse(i, 3) - 0.5;
+            if (x * x + y * y > 0.25) continue;
+            float* p = tables.haltonDisk + 3 * count++;
+            p[0] = float(x), p[1] = float(y), p[2] = 0.0f;
+        }
+        for (uint32_t i = 1, count = 0; count < kHaltonCount; i++) {
+            const double x = RadicalInverse(i, 2) - 0.5, y = RadicalInverse(i, 3) - 0.5, z = RadicalInverse(i, 5) - 0.5;
+            if (x * x + y * y + z * z > 0.25) continue;
+            float* p = tables.haltonBall + 3 * count++;
+            p[0] = float(x), p[1] = float(y), p[2] = float(z);
+        }
+    });
+    return tables;
+}
 
 float Dot(const float* a, const float* b) { return a[0] * b[0] + a[1] * b[1] + a[2] * b[2]; }
 
@@ -75,7 +127,11 @@ bool TowardsLight(const ScanlineLight& light, const ShadeSample& s, float* V, fl
 
 } // namespace
 
-ScanlineLight::ScanlineLight() : shade(ShadeInfiniteLight), shadow(ShadowNone) {}
+const float* RandomBallTable() { return Tables().randomBall; }
+const float* HaltonDiskTable() { return Tables().haltonDisk; }
+const float* HaltonBallTable() { return Tables().haltonBall; }
+
+ScanlineLight::ScanlineLight() : shade(ShadeInfiniteLight), shadow(ShadowNone) { Tables(); }
 
 void ScanlineLight::SetDirection(const float d[3])
 {
@@ -97,11 +153,90 @@ void ScanlineLight::SetDirection(const float d[3])
 void ScanlineLight::PrepareFrame(const ScanlineBase& engine)
 {
     for (float& c : ambient) c = 0.3f * intensity;
+    // Soft shadows exist only with supersampling.
     if (!engine.antialias) soft = false;
     localViewer = engine.localViewer;
     shade = ShadeFor(kind);
-    // Neither shadow volumes nor shadow rays are rendered yet.
-    shadow = ShadowNone;
+    samplePattern.reset();
+    randomDirections.reset();
+    columnOffsets.reset();
+    columnCounters.reset();
+    columnCount = 0;
+    if (!castsShadows) {
+        shadow = ShadowNone;
+        return;
+    }
+    if (!rayTraced) {
+        shadow = ShadowFromVolumes;
+        return;
+    }
+    if (!soft) {
+        shadow = kind == 0 ? ShadowRayAlongDirection : ShadowRayToPoint;
+        return;
+    }
+    // The counts come from project files unchecked: none would give no
+    // visibility at all, fewer full than first samples more than full light.
+    const int most = randomSampling ? kMostRandomSamples : 16;
+    firstSamples = std::clamp(firstSamples, 1, most);
+    fullSamples = std::clamp(fullSamples, firstSamples, most);
+    firstWeight = 1.0f / float(firstSamples);
+    fullWeight = 1.0f / float(fullSamples);
+
+    // The light's frame: F away from the light, S and T across it.
+    float F[3] = {-direction[0], -direction[1], -direction[2]}, S[3], T[3];
+    Normalise(F);
+    S[0] = upAxis[1] * F[2] - upAxis[2] * F[1];
+    S[1] = upAxis[2] * F[0] - upAxis[0] * F[2];
+    S[2] = upAxis[0] * F[1] - upAxis[1] * F[0];
+    Normalise(S);
+    T[0] = F[1] * S[2] - F[2] * S[1];
+    T[1] = F[2] * S[0] - F[0] * S[2];
+    T[2] = F[0] * S[1] - F[1] * S[0];
+    auto place = [&](const float* p, float* out) {
+        for (int i = 0; i < 3; i++) out[i] = p[0] * S[i] + p[1] * T[i] + p[2] * F[i];
+    };
+    // A cone of directions around the light's: about softRadius / 2 degrees
+    // wide for the disk's points, softRadius for the unit ball's.
+    auto cone = [&](const float* p, float* out) {
+        place(p, out);
+        const float spread = 2.0f * 3.14159265f * softRadius;
+        for (int i = 0; i < 3; i++) out[i] = out[i] * spread + direction[i] * 360.0f;
+        Normalise(out);
+    };
+    if (randomSampling) {
+        shadow = SoftShadowRandom;
+        if (kind == 0) {
+            randomDirections.reset(new float[kHaltonCount * 3]);
+            for (int k = 0; k < kHaltonCount; k++) cone(RandomBallTable() + 3 * k, randomDirections.get() + 3 * k);
+        }
+        return;
+    }
+    shadow = kind == 0 ? SoftShadowAlongCone : SoftShadowToArea;
+    samplePattern.reset(new float[kHaltonCount * 3]);
+    for (int k = 0; k < kHaltonCount; k++) {
+        float* out = samplePattern.get() + 3 * k;
+        if (kind == 1)
+            place(HaltonBallTable() + 3 * k, out);
+        else if (kind == 2)
+            place(HaltonDiskTable() + 3 * k, out);
+        else
+            cone(HaltonDiskTable() + 3 * k, out);
+    }
+    // One entry for every block of four columns a sample can fall in.
+    columnCount = (engine.windowX1 >> 2) + 1;
+    if (columnCount < 1) columnCount = 1;
+    columnOffsets.reset(new int32_t[size_t(columnCount)]());
+    columnCounters.reset(new int32_t[size_t(columnCount)]());
+}
+
+void ScanlineLight::AdvanceRow(const ScanlineBase&, int row)
+{
+    if (shadow != SoftShadowToArea && shadow != SoftShadowAlongCone) return;
+    if (row % 4 != 0 || !columnOffsets || !columnCounters) return;
+    for (int32_t b = 0; b < columnCount; b++) {
+        if (columnCounters[b] > 0) columnCounters[b]--;
+        columnOffsets[b] = 16 * firstSamples;
+    }
 }
 
 void ShadeInfiniteLight(const ScanlineLight& light, ShadeSample& s, const MaterialShader& m)
@@ -131,6 +266,105 @@ void ShadeSpotLight(const ScanlineLight& light, ShadeSample& s, const MaterialSh
 }
 
 std::pair<float, float> ShadowNone(const ScanlineLight&, const ShadeSample&) { return {1.0f, 1.0f}; }
+
+std::pair<float, float> ShadowFromVolumes(const ScanlineLight& light, const ShadeSample&)
+{
+    if (light.shadowVolumeCount == 0) return {1.0f, 1.0f};
+    return {light.shadowLevel, 0.0f};
+}
+
+namespace {
+
+OccluderSet* SetsOf(const ShadeSample& s) { return s.engine ? s.engine->occluders : nullptr; }
+
+bool OccludedTowards(const ScanlineLight& light, const ShadeSample& s, const float* offset, float scale)
+{
+    const float p[3] = {light.position[0] + offset[0] * scale, light.position[1] + offset[1] * scale,
+                        light.position[2] + offset[2] * scale};
+    return OccludedToPoint(s, p, SetsOf(s));
+}
+
+// The fixed-pattern soft shadow: firstSamples rays from the pixel's place
+// in the pattern, up to fullSamples in all when they disagree or the
+// column block found a penumbra within the last rows.
+std::pair<float, float> SoftFixed(const ScanlineLight& light, const ShadeSample& s, bool cone)
+{
+    int n = light.firstSamples, lit = 0, occluded = 0;
+    float w = light.firstWeight;
+    int32_t j = s.pattern * light.firstSamples;
+    const int32_t b = std::clamp(s.x >> 2, 0, std::max(light.columnCount - 1, 0));
+    const bool columns = light.columnOffsets && light.columnCounters;
+    const float* pattern = light.samplePattern.get();
+    for (int k = 0; k < n;) {
+        const float* p = pattern + 3 * (((j % kHaltonCount) + kHaltonCount) % kHaltonCount);
+        const bool hit = cone ? OccludedAlongDirection(s, p, SetsOf(s)) : OccludedTowards(light, s, p, light.softRadius);
+        (hit ? occluded : lit)++;
+        k++;
+        j++;
+        if (k == light.firstSamples && columns && (light.columnCounters[b] != 0 || (lit >= 1 && occluded >= 1))) {
+            j = light.columnOffsets[b];
+            light.columnOffsets[b] = (light.columnOffsets[b] + light.fullSamples - light.firstSamples) % kHaltonCount;
+            light.columnCounters[b] = 8;
+            n = light.fullSamples;
+            w = light.fullWeight;
+        }
+    }
+    return {(float(occluded) * light.shadowLevel + float(lit)) * w, float(lit) * w};
+}
+
+} // namespace
+
+std::pair<float, float> ShadowRayToPoint(const ScanlineLight& light, const ShadeSample& s)
+{
+    if (OccludedToPoint(s, light.position, SetsOf(s))) return {light.shadowLevel, 0.0f};
+    return {1.0f, 1.0f};
+}
+
+std::pair<float, float> ShadowRayAlongDirection(const ScanlineLight& light, const ShadeSample& s)
+{
+    if (OccludedAlongDirection(s, light.direction, SetsOf(s))) return {light.shadowLevel, 0.0f};
+    return {1.0f, 1.0f};
+}
+
+std::pair<float, float> SoftShadowToArea(const ScanlineLight& light, const ShadeSample& s)
+{
+    if (!light.samplePattern) return ShadowRayToPoint(light, s);
+    return SoftFixed(light, s, false);
+}
+
+std::pair<float, float> SoftShadowAlongCone(const ScanlineLight& light, const ShadeSample& s)
+{
+    if (!light.samplePattern) return ShadowRayAlongDirection(light, s);
+    return SoftFixed(light, s, true);
+}
+
+std::pair<float, float> SoftShadowRandom(const ScanlineLight& light, const ShadeSample& s)
+{
+    ScanlineBase* engine = s.engine;
+    const bool infinite = light.kind == 0;
+    if (infinite && !light.randomDirections) return ShadowRayAlongDirection(light, s);
+    const int period = infinite ? kHaltonCount : kRandomBallCount;
+    int32_t* start = nullptr;
+    if (engine && engine->columnSampleStarts && engine->columnSampleCount > 0)
+        start = engine->columnSampleStarts + std::clamp(s.x >> 2, 0, engine->columnSampleCount - 1);
+    int32_t cursor = start ? *start : engine ? engine->sampleCursor : 0;
+    cursor = ((cursor % period) + period) % period;
+    int n = light.firstSamples, lit = 0, occluded = 0;
+    float w = light.firstWeight;
+    for (int k = 0; k < n; k++) {
+        const bool hit = infinite ? OccludedAlongDirection(s, light.randomDirections.get() + 3 * cursor, SetsOf(s))
+                                  : OccludedTowards(light, s, RandomBallTable() + 3 * cursor, light.softRadius);
+        (hit ? occluded : lit)++;
+        cursor = cursor + 1 == period ? 0 : cursor + 1;
+        if (k == light.firstSamples - 1 && lit >= 1 && occluded >= 1) {
+            n = light.fullSamples;
+            w = light.fullWeight;
+        }
+    }
+    if (start) *start = cursor;
+    if (engine) engine->sampleCursor = cursor;
+    return {(float(occluded) * light.shadowLevel + float(lit)) * w, float(lit) * w};
+}
 
 void FreeLightList(ScanlineLight* head)
 {

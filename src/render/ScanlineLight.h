@@ -1,10 +1,14 @@
 // ScanlineLight: one light of a software-rendered frame, in eye space. Each
 // carries a shading operation that adds its ambient, diffuse and specular
 // light to one pixel's ShadeSample, and a shadow operation that says how
-// visible it is from that pixel. Shadow rays and volumes are not rendered
-// yet: every light is fully visible.
+// visible it is from that pixel: none, the rasteriser's shadow volumes, or
+// shadow rays against the frame's occluder sets, hard (one ray) or soft
+// (several rays towards points of an area or directions of a cone, more of
+// them only near a penumbra).
 #pragma once
 
+#include <cstdint>
+#include <memory>
 #include <utility>
 
 class ScanlineBase;
@@ -23,8 +27,17 @@ public:
 
     // Stores the direction at unit length with two unit axes across it.
     void SetDirection(const float d[3]);
-    // Readies the light for a frame of the engine before it is rasterised.
+    // Readies the light for a frame of the engine before it is rasterised:
+    // the shadow operation and its sample tables. The sample counts are
+    // brought into range: first at least 1, full at least first, both at
+    // most 16 with the fixed pattern (and at most kMostRandomSamples with
+    // random sampling).
     void PrepareFrame(const ScanlineBase& engine);
+    // At every output row: every fourth row, column blocks that found a
+    // penumbra count down, and their pattern offsets start again.
+    void AdvanceRow(const ScanlineBase& engine, int row);
+
+    static constexpr int kMostRandomSamples = 256;
 
     ShadeOperation shade;
     ShadowOperation shadow;
@@ -45,18 +58,45 @@ public:
     float shadowLevel = 0.3f;  // share of the diffuse light reaching a shadowed point
     float softRadius = 0.0f;
     int firstSamples = 3, fullSamples = 12;
+    float firstWeight = 1.0f / 3.0f, fullWeight = 1.0f / 12.0f;
     int lightId = 0;
     bool castsShadows = false;
     bool rayTraced = false;
     bool soft = false;
     bool randomSampling = false;
     bool localViewer = false;
+    // 256 placed sample points (point, spot) or cone directions (infinite).
+    std::unique_ptr<float[]> samplePattern;
+    std::unique_ptr<float[]> randomDirections;  // 256 cone directions
+    // Per block of four columns: where the next penumbra samples start in
+    // the pattern, and the rows-left counter of penumbra sampling.
+    std::unique_ptr<int32_t[]> columnOffsets;
+    std::unique_ptr<int32_t[]> columnCounters;
+    int32_t columnCount = 0;
+    // Nonzero: the current point is in this light's shadow volume.
+    int32_t shadowVolumeCount = 0;
 };
+
+// The program-wide sample tables, built once (on the first call from any
+// thread) and read-only afterwards: 13,377 points inside the unit ball, and
+// 256 Halton points inside the disk (z 0) and the ball of radius 0.5; three
+// floats a point.
+constexpr int kRandomBallCount = 13377;
+constexpr int kHaltonCount = 256;
+const float* RandomBallTable();
+const float* HaltonDiskTable();
+const float* HaltonBallTable();
 
 void ShadeInfiniteLight(const ScanlineLight& light, ShadeSample& sample, const MaterialShader& shader);
 void ShadePointLight(const ScanlineLight& light, ShadeSample& sample, const MaterialShader& shader);
 void ShadeSpotLight(const ScanlineLight& light, ShadeSample& sample, const MaterialShader& shader);
 std::pair<float, float> ShadowNone(const ScanlineLight& light, const ShadeSample& sample);
+std::pair<float, float> ShadowFromVolumes(const ScanlineLight& light, const ShadeSample& sample);
+std::pair<float, float> ShadowRayToPoint(const ScanlineLight& light, const ShadeSample& sample);
+std::pair<float, float> ShadowRayAlongDirection(const ScanlineLight& light, const ShadeSample& sample);
+std::pair<float, float> SoftShadowToArea(const ScanlineLight& light, const ShadeSample& sample);
+std::pair<float, float> SoftShadowAlongCone(const ScanlineLight& light, const ShadeSample& sample);
+std::pair<float, float> SoftShadowRandom(const ScanlineLight& light, const ShadeSample& sample);
 
 // Frees a chain of lights linked by next.
 void FreeLightList(ScanlineLight* head);

@@ -1,10 +1,11 @@
-// Two of the settings dialogs on the toolkit back end under an X display: the
+// Settings dialogs on the toolkit back end under an X display: the
 // template shows as widgets and xdotool plays the user. Without a display the
 // tests are skipped. With KX_SCREENSHOT_DIR set, each open dialog is
 // photographed there.
 #include "app/DialogRunner.h"
 #include "foundation/ProgramSwitches.h"
 #include "dialogs/DialogLauncher.h"
+#include "dialogs/MovieCompressionDialog.h"
 #include "dialogs/PageSetupDialog.h"
 #include "dialogs/ViewSettingsDialogs.h"
 #include "foundation/LayerTable.h"
@@ -85,4 +86,22 @@ TEST_F(FltkSettingsDialogs, PageSetupTakesOrientationAndMargins)
     EXPECT_EQ(setup.paperHeight, 8268);
     EXPECT_EQ(setup.margins[0], 1500);
     EXPECT_EQ(setup.margins[1], 500);
+}
+
+// The movie compression question: the quality field takes part once the user
+// picks Motion JPEG; a typed quality and Enter give the choice.
+TEST_F(FltkSettingsDialogs, MovieCompressionTakesMotionJpegAndAQuality)
+{
+    InstallMovieCompressionDialog();
+    AVICompression choice;
+    ScriptedUser user(300, Find("Video Compression") + ClickOn("EditMovieCompression", 1068) +
+                               ClickOn("EditMovieCompression", 1000) + " key ctrl+a type 90" + " && sleep 0.3 && " +
+                               ScreenshotCommand("dialog-movie-compression") + " && xdotool key Return");
+    const bool ok = theMovieCompressionDialog->Choose("/tmp/walk.avi", &choice);
+    user.Finish();
+    theMovieCompressionDialog.Install(nullptr);
+    EXPECT_TRUE(user.Ran());
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(choice.codec, AVICodec::MotionJpeg);
+    EXPECT_EQ(choice.quality, 90);
 }

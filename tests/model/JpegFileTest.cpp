@@ -199,6 +199,28 @@ TEST_F(JpegFile, ImageMagickReadsWhatWeWrite)
     EXPECT_LE(worst, 4);
 }
 
+// The picture made in memory is the file the writer makes, byte for byte,
+// whatever the buffer's growth; one larger than its bound is given up whole.
+TEST_F(JpegFile, InMemoryPictureIsTheFileAndNeverCutShort)
+{
+    // Noise: a picture larger than the buffer's first size.
+    const auto image = std::make_unique<TBBitmap24>(400, 300, nullptr, 32);
+    uint32_t seed = 7;
+    for (uint8_t& b : image->pixels) b = static_cast<uint8_t>((seed = seed * 1103515245u + 12345u) >> 24);
+    const std::string path = PathOf("file.jpg");
+    ASSERT_TRUE(WriteFileJPEG(*image, path, 80, 0));
+    const std::vector<uint8_t> file = ReadBytes(path);
+    std::vector<uint8_t> memory;
+    ASSERT_EQ(EncodeJPEG(*image, 80, file.size(), &memory), JPEG_ENCODED);
+    EXPECT_TRUE(memory == file);
+    EXPECT_GT(file.size(), size_t(64) << 10);
+    EXPECT_EQ(EncodeJPEG(*image, 80, file.size() - 1, &memory), JPEG_TOO_LARGE);
+    EXPECT_TRUE(memory.empty());
+    // An image whose pixels are cut short is refused.
+    image->pixels.resize(100);
+    EXPECT_EQ(EncodeJPEG(*image, 80, file.size(), &memory), JPEG_FAILED);
+}
+
 TEST_F(JpegFile, ReadsWhatImageMagickWrites)
 {
     if (!HaveImageMagick()) GTEST_SKIP() << "ImageMagick is not installed";

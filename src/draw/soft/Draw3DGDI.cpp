@@ -6,6 +6,7 @@
 #include "model/LightParameters.h"
 #include "draw/Material.h"
 #include "draw/soft/ScanlineRenderer.h"
+#include "foundation/ProgramSwitches.h"
 #include "render/Scanline.h"
 
 #include <algorithm>
@@ -188,6 +189,7 @@ void Draw3DGDI::BeginFrame(const FrameView* pane)
         rasteriser->fieldOfView = float(st.fieldOfView);
         rasteriser->blending = st.blend;
         rasteriser->textures = theDrawers.showTextures;
+        rasteriser->shadows = ShowShadows;
         std::memcpy(rasteriser->modelView, st.modelView.m, sizeof rasteriser->modelView);
         SetMatrixChangedCallback(CopyMatrixCallback, rasteriser);
     }

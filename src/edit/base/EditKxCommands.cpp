@@ -29,6 +29,7 @@
 #include "edit/script/ScriptQueue.h"
 #include "edit/base/ViewPane.h"
 #include "foundation/Animatable.h"
+#include "render/OccluderSet.h"
 #include "foundation/CommandIds.h"
 #include "foundation/LayerTable.h"
 #include "foundation/Math3D.h"
@@ -124,7 +125,7 @@ struct DeveloperOptions {
     bool showCreases = false, showAxis = false, showFrames = false, mergedSoundtrack = false;
     bool showTessellation = false, tryCatchScripts = false, traceScripts = false;
     bool orientationPaths = false, useLocalViewer = false, autoTangentVariant = false, knotDrawing = false;
-    bool lockedRendering = false, sceneDrawingA = false, sceneDrawingB = false, movieRendering = false;
+    bool sceneDrawingA = false, sceneDrawingB = false, movieRendering = false;
     bool morphNormals = false;
     bool blackGrid = false, boundingBoxes = false;
     bool loopPlayback = false;
@@ -183,7 +184,7 @@ bool* DeveloperFlag(int32_t command)
     case CMD_DEBUG_NEW_OGL_RENDERER: return &Diagnostics.drawCaches;
     case CMD_DEBUG_STEREO_CROSSED: return &theGuiOptions.stereoCrossed;
     case CMD_DEBUG_FAST_FOCUS: return &theGuiOptions.fastFocus;
-    case CMD_DEBUG_BINARY_RAY_TREES: return &d.lockedRendering;
+    case CMD_DEBUG_BINARY_RAY_TREES: return &theBinaryRayTrees;
     case CMD_DEBUG_SCENE_DRAWING_A: return &d.sceneDrawingA;
     case CMD_DEBUG_MOVIE_RENDERING: return &d.movieRendering;
     case CMD_DEBUG_SCENE_DRAWING_B: return &d.sceneDrawingB;

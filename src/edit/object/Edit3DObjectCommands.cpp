@@ -145,11 +145,11 @@ int32_t Edit3D::ImportObjectFile()
         imported->next = nullptr;
         project->MakeObjectNameUnique(imported);
         // The untouched empty object an empty project starts with gives way.
-        auto* placeholder = static_cast<Object*>(project->currentObject);
-        if (placeholder && placeholder->untouched &&
-            project->RemoveObject(placeholder)) {
-            if (placeholder == object) SetObject(nullptr);
-            delete placeholder;
+        auto* emptyStart = static_cast<Object*>(project->currentObject);
+        if (emptyStart && emptyStart->untouched &&
+            project->RemoveObject(emptyStart)) {
+            if (emptyStart == object) SetObject(nullptr);
+            delete emptyStart;
         }
         if (project->AddObject(imported)) {
             project->SetModified(true);

@@ -181,13 +181,24 @@ bool EditScene::PrepareMovie()
         if (spec.wantAlpha) movie.alphaName = AVIMovieFileName(movie.baseName, std::string(), 'a');
         if (spec.wantDepth) movie.depthName = AVIMovieFileName(movie.baseName, std::string(), 'd');
         movie.baseName.clear();
+        // Each file asks how its frames are stored, offering what the one
+        // before it chose; Motion JPEG first at the settings' quality.
+        AVICompression offered;
+        if (spec.quality >= AVICompression::kMinQuality && spec.quality <= AVICompression::kMaxQuality)
+            offered.quality = spec.quality;
         auto open = [&](AVIWriter** slot, const std::string& name, const char* failure) {
             if (name.empty()) return true;
             *slot = new AVIWriter();
-            if ((*slot)->Open(name, spec.width, spec.height, rate)) return true;
+            (*slot)->compression = offered;
+            if ((*slot)->Open(name, spec.width, spec.height, rate)) {
+                offered = (*slot)->compression;
+                return true;
+            }
             if ((*slot)->lastError) ShowWriterError(*slot, name, failure);
+            // The movies opened so far are given up, not closed: closing would
+            // put frameless movies in the place of files of those names.
             for (AVIWriter** w : {&movie.imageWriter, &movie.alphaWriter, &movie.depthWriter}) {
-                DeleteAVIWriter(*w);
+                delete *w;
                 *w = nullptr;
             }
             return false;
@@ -313,11 +324,19 @@ int32_t EditScene::HandleMovieFrame(int32_t event, void* value)
         if (writer && writer->audioBits && scene && scene->HasSounds()) {
             const int32_t rate = FrameRateOf(project);
             const int32_t samplesPerSecond = writer->audioRate;
-            const int32_t perFrame = samplesPerSecond / rate;
-            const int32_t bytes = writer->audioBits / 8 * perFrame * writer->audioChannels;
-            // One sample frame more than a frame's share: a read of one
-            // surplus sample stays inside.
-            const size_t capacity = size_t(perFrame + 1) * size_t(writer->audioChannels);
+            // The sample frame where the movie's frame k begins: the movie
+            // carries exactly the sample frames of its time, so that N frames
+            // hold N x rate / frame rate of them, truncated once, and the
+            // sound keeps pace with the pictures.
+            auto startOf = [&](int64_t k) {
+                const int64_t scaled = k * samplesPerSecond;
+                return scaled >= 0 ? scaled / rate : -((-scaled + rate - 1) / rate);
+            };
+            const int64_t k = movie.currentFrame - movie.firstFrame;
+            const int64_t share = startOf(k + 1) - startOf(k);
+            const int32_t blockAlign = writer->audioBits / 8 * writer->audioChannels;
+            // A frame's share is rate / frame rate sample frames or one more.
+            const size_t capacity = size_t(samplesPerSecond / rate + 1) * size_t(writer->audioChannels);
             void* buffer = nullptr;
             if (writer->audioBits == 8) {
                 if (movie.silence8.size() < capacity) movie.silence8.resize(capacity);
@@ -336,13 +355,13 @@ int32_t EditScene::HandleMovieFrame(int32_t event, void* value)
                 source = reference->sound;
                 start = reference->startFrame;
             }
-            if (source && source->GetPlayer()) {
-                const int64_t offset = movie.currentFrame - start;
-                const int64_t from = offset * samplesPerSecond / rate;
-                const int64_t count = (offset + 1) * samplesPerSecond / rate - from;
-                source->GetPlayer()->ReadSamples(buffer, static_cast<int32_t>(count), from);
-            }
-            if (!writer->WriteAudio(buffer, bytes)) return abort(writer, movie.imageName, "Error adding sound frame to Image AVI");
+            // The source's first sample frame plays where its start frame
+            // begins in the movie; the frames after it read on without a gap.
+            if (source && source->GetPlayer())
+                source->GetPlayer()->ReadSamples(buffer, static_cast<int32_t>(share),
+                                                 startOf(k) - startOf(start - int64_t(movie.firstFrame)));
+            if (!writer->WriteAudio(buffer, static_cast<int32_t>(share) * blockAlign))
+                return abort(writer, movie.imageName, "Error adding sound frame to Image AVI");
         }
         if (movie.alphaWriter && alpha && !movie.alphaWriter->WriteFrame(*alpha))
             return abort(movie.alphaWriter, movie.alphaName, "Error making Alpha AVI frame");

@@ -279,12 +279,13 @@ TEST_F(RenderPreviewTest, AlphaAndDepthImagesCoverTheBoxAndGreyItsDistance)
     EXPECT_EQ(At(2, 2), spec.background);
 }
 
-// A face with a diffuse texture shows the texture's picture, lit as its
-// diffuse colour (red 255 x 0.760, see above), and a see-through material
-// blends over what is behind it (the picture component's red image at half
-// alpha over the background).
+// With the texture option on, a face with a diffuse texture shows the
+// texture's picture, lit as its diffuse colour (red 255 x 0.760, see
+// above), and a see-through material blends over what is behind it (the
+// picture component's red image at half alpha over the background).
 TEST_F(RenderPreviewTest, ATexturedSeeThroughFaceShowsItsPictureBlended)
 {
+    options.textures = true;
     auto picture = std::make_unique<TBBitmap24>(2, 2, nullptr, 24);
     for (int y = 0; y < 2; y++)
         for (int x = 0; x < 2; x++) {

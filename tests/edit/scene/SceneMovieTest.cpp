@@ -11,6 +11,7 @@
 #include "app/FilePaths.h"
 #include "app/Settings.h"
 #include "dialogs/FrameSpecDialogs.h"
+#include "dialogs/MovieCompressionDialog.h"
 #include "app/ToolbarWindow.h"
 #include "app/FrameWindow.h"
 #include "draw/soft/Draw3DGDI.h"
@@ -19,6 +20,7 @@
 #include "render/Renderer.h"
 #include "support/ComponentFixtures.h"
 #include "model/Bitmap.h"
+#include "render/AVIFileLayer.h"
 #include "render/AVIWriter.h"
 #include "render/RenderDriver.h"
 #include "support/Headless.h"
@@ -30,8 +32,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -328,37 +333,46 @@ TEST_F(SceneMovieTest, ASetUpThatHandsNothingOverLeavesThePlayerStoppedAndTheHis
     EXPECT_EQ(Boxes().back().text, "Create image .avi failed\n\n" + missing + "\n\nNo such file or directory");
 }
 
+// Each frame carries the sample frames of its own time, read on from the
+// source without a gap or a repeat: N frames hold N x rate / frame rate of
+// them, truncated once, and they are the source's byte for byte. At 22050
+// Hz and 24 frames a second 48 frames carry 44,100, where a count of rate /
+// frame rate a frame, truncated, would carry 44,064 and skip a sample in
+// three frames of four. A movie that starts at frame 3 carries the source
+// from that frame's time on.
 TEST_F(SceneMovieTest, EachFrameAddsItsShareOfTheReferencesSamples)
 {
     if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg judge the sound";
     struct Case {
-        int32_t fps, rate, channels, bits, frames;
+        int32_t fps, rate, channels, bits, frames, first;
+        int64_t samples; // the movie's sample frames
+        int64_t from;    // the source's sample frame it starts at
     } cases[] = {
-        {30, 44100, 2, 16, 6},  // 1470 sample frames, 5880 bytes each frame
-        {24, 22050, 1, 16, 6},  // 918 a frame; frame 1 reads 919 from 918
-        {30, CMD_NEXT_TAB, 1, 8, 6},   // 367 a frame; frame 1 reads 368 from 367
+        {30, 44100, 2, 16, 6, 0, 8820, 0},  // 1470 a frame
+        {24, 22050, 1, 16, 48, 0, 44100, 0},
+        {30, 11025, 1, 8, 7, 0, 2572, 0},   // 367.5 a frame
+        {24, 22050, 1, 16, 24, 3, 22050, 2757}, // frame 3 begins 2756.25 in
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(std::to_string(c.rate) + " at " + std::to_string(c.fps));
+        SCOPED_TRACE(std::to_string(c.rate) + " at " + std::to_string(c.fps) + " from frame " + std::to_string(c.first));
         DropSounds();
         project.frameRate = c.fps;
-        scene->SetFrameCount(c.frames);
-        SoundEl* reference = AddSoxSound("tone", c.rate, c.channels, c.bits, 1.0, 0);
-        Spec([this](FrameSpec& spec) { spec.fileName = folder + "/sound.avi"; });
+        scene->SetFrameCount(c.first + c.frames);
+        SoundEl* reference = AddSoxSound("tone", c.rate, c.channels, c.bits, 3.0, 0);
+        Spec([this, &c](FrameSpec& spec) {
+            spec.fileName = folder + "/sound.avi";
+            spec.useFrameRange = true;
+            spec.firstFrame = c.first;
+            spec.lastFrame = c.first + c.frames - 1;
+        });
         ASSERT_TRUE(editor->PrepareMovie());
         ASSERT_EQ(PlayFrames(), c.frames);
         const std::string got = MovieSound(folder + "/sound.avi", c.bits);
         const std::string wav = RawOf(reference->sound->GetFileName(), c.bits);
-        const int32_t perFrame = c.rate / c.fps;
         const size_t frameBytes = size_t(c.channels) * (c.bits / 8);
-        ASSERT_EQ(got.size(), size_t(c.frames) * perFrame * frameBytes);
-        for (int32_t f = 0; f < c.frames; f++) {
-            // Frame f reads from f * rate / fps, truncated.
-            const size_t from = size_t(int64_t(f) * c.rate / c.fps) * frameBytes;
-            EXPECT_EQ(got.substr(size_t(f) * perFrame * frameBytes, perFrame * frameBytes),
-                      wav.substr(from, perFrame * frameBytes))
-                << "frame " << f;
-        }
+        EXPECT_EQ(got.size(), size_t(c.samples) * frameBytes);
+        EXPECT_TRUE(got == wav.substr(size_t(c.from) * frameBytes, size_t(c.samples) * frameBytes))
+            << "the movie's sound is not the source's from sample frame " << c.from;
     }
 }
 
@@ -367,7 +381,7 @@ TEST_F(SceneMovieTest, AReferenceOfAnotherFormatThanTheStreamGivesSilence)
     if (!HasTool("sox") || !HasTool("ffmpeg")) GTEST_SKIP() << "sox and ffmpeg judge the sound";
     scene->SetFrameCount(20);
     AddSoxSound("stereo", 44100, 2, 16, 0.4, 0);  // frames 0-9: the stream's format
-    AddSoxSound("mono", CMD_NEXT_TAB, 1, 8, 0.4, 10);     // frames 10-19
+    AddSoxSound("mono", 11025, 1, 8, 0.4, 10);  // frames 10-19
     Spec([this](FrameSpec& spec) { spec.fileName = folder + "/mixed.avi"; });
     ASSERT_TRUE(editor->PrepareMovie());
     ASSERT_EQ(PlayFrames(), 20);
@@ -573,7 +587,7 @@ TEST_F(SceneMovieTest, AMovieThatCannotBeWrittenIsToldOnceInWords)
         bool systemLimit;
         const char* why;
     } cases[] = {{"file-size limit", true, "File too large"},
-                 {"writer's cap", false, "The movie file would grow past 1 GB"}};
+                 {"writer's cap", false, "The movie file would grow past 1 MB"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         Spec([&](FrameSpec& spec) { spec.fileName = clip; });
@@ -597,6 +611,240 @@ TEST_F(SceneMovieTest, AMovieThatCannotBeWrittenIsToldOnceInWords)
         // Past the system's limit nothing is put in place; the cap keeps the
         // frames that fit.
         EXPECT_EQ(Exists(clip), !c.systemLimit);
+    }
+}
+
+namespace {
+
+// Movie files on a disk that fills at a chosen moment: the making of the
+// file whose path ends as named, or in that file the write of a chunk with
+// the chosen id, fails with ENOSPC. Every other file is the program's own.
+class FullDiskFiles : public AVIFileLayer {
+public:
+    class File : public AVIOutputFile {
+    public:
+        File(std::unique_ptr<AVIOutputFile> real, std::string chunk) : real(std::move(real)), chunk(std::move(chunk)) {}
+        bool Write(const void* data, size_t bytes, int32_t* error) override
+        {
+            if (bytes >= 4 && chunk.size() == 4 && std::memcmp(data, chunk.data(), 4) == 0) {
+                *error = ENOSPC;
+                return false;
+            }
+            return real->Write(data, bytes, error);
+        }
+        bool Seek(int64_t offset, int32_t* error) override { return real->Seek(offset, error); }
+        bool Finish(bool commit, int32_t* error) override { return real->Finish(commit, error); }
+
+    private:
+        std::unique_ptr<AVIOutputFile> real;
+        std::string chunk;
+    };
+
+    std::unique_ptr<AVIOutputFile> Create(const std::string& path, int32_t* error) override
+    {
+        const bool named = path.size() >= ending.size() && path.compare(path.size() - ending.size(), ending.size(), ending) == 0;
+        if (named && chunk.empty()) {
+            *error = ENOSPC;
+            return nullptr;
+        }
+        std::unique_ptr<AVIOutputFile> real = AVIFileLayer::Create(path, error);
+        if (!real || !named) return real;
+        return std::make_unique<File>(std::move(real), chunk);
+    }
+
+    std::string ending; // the file that fails
+    std::string chunk;  // the chunk whose write fails; empty: the making of the file
+};
+
+// Installs an object into a seam for one test.
+template <class Seam, class Object>
+class InstalledFor {
+public:
+    InstalledFor(Installed<Seam>& seam, Object* object) : seam(seam), previous(seam.Install(object)) {}
+    ~InstalledFor() { seam.Install(previous); }
+
+private:
+    Installed<Seam>& seam;
+    Seam* previous;
+};
+
+// The movie files and unfinished movie files in the folder.
+std::vector<std::string> MovieFilesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.find(".avi") != std::string::npos) names.push_back(name);
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+using Compression = EditMovieCompressionDialog;
+using plat::DialogAction;
+
+} // namespace
+
+// Every failure of the movie's files is told in one box with its text, the
+// file and the system's reason, and stops the movie; a file that cannot be
+// made stops it before it starts and leaves no movie file behind.
+TEST_F(SceneMovieTest, EachFailureOfTheMovieFilesIsToldWithItsText)
+{
+    if (!HasTool("sox")) GTEST_SKIP() << "sox makes the sound";
+    AddSoxSound("voice", 44100, 1, 16, 1.0, 0);
+    FullDiskFiles files;
+    InstalledFor<AVIFileLayer, FullDiskFiles> installed(theAVIFileLayer, &files);
+    const struct {
+        const char* file;
+        const char* chunk;
+        const char* text;
+    } cases[] = {
+        {"clipa.avi", "", "Create alpha .avi failed"},
+        {"clipd.avi", "", "Create depth .avi failed"},
+        {"clip.avi", "00db", "Error making Image AVI frame"},
+        {"clip.avi", "01wb", "Error adding sound frame to Image AVI"},
+        {"clipa.avi", "00db", "Error making Alpha AVI frame"},
+        {"clipd.avi", "00db", "Error making Depth AVI frame"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        files.ending = std::string("/") + c.file;
+        files.chunk = c.chunk;
+        Spec([this](FrameSpec& spec) {
+            spec.fileName = folder + "/clip.avi";
+            spec.wantAlpha = spec.wantDepth = true;
+        });
+        const size_t boxes = Boxes().size();
+        if (files.chunk.empty()) {
+            EXPECT_FALSE(editor->PrepareMovie());
+            EXPECT_EQ(editor->movie.imageWriter, nullptr);
+            EXPECT_EQ(MovieFilesIn(folder), std::vector<std::string>{});
+        } else {
+            ASSERT_TRUE(editor->PrepareMovie());
+            EXPECT_EQ(PlayFrames(), 1);
+            EXPECT_EQ(PlayerState, 0);
+        }
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back().text, std::string(c.text) + "\n\n" + folder + "/" + c.file + "\n\n" +
+                                            std::strerror(ENOSPC));
+        for (const std::string& name : MovieFilesIn(folder)) std::filesystem::remove(folder + "/" + name);
+    }
+}
+
+// Cancelling the question of a movie file abandons the movie without a
+// word: no box, no movie file (the image file made before the alpha file's
+// question is removed), the player stopped.
+TEST_F(SceneMovieTest, CancellingACompressionQuestionAbandonsTheMovieSilently)
+{
+    InstalledFor<MovieCompressionDialog, MovieCompressionDialog> dialogs(theMovieCompressionDialog, nullptr);
+    InstallMovieCompressionDialog();
+    for (const int cancelled : {1, 2}) {
+        SCOPED_TRACE("question " + std::to_string(cancelled));
+        Spec([this](FrameSpec& spec) {
+            spec.fileName = folder + "/clip.avi";
+            spec.wantAlpha = true;
+        });
+        std::vector<DialogAction> answers(cancelled - 1, DialogAction::PressButton(Compression::kOK));
+        answers.push_back(DialogAction::PressButton(Compression::kCancel));
+        plat::Headless().QueueDialogActions(answers);
+        const size_t boxes = Boxes().size();
+        const size_t dialogsShown = plat::Headless().shownDialogs.size();
+        Command(CMD_RENDER_MOVIE);
+        EXPECT_EQ(Boxes().size(), boxes);
+        EXPECT_EQ(MovieFilesIn(folder), std::vector<std::string>{});
+        EXPECT_EQ(PlayerState, 0);
+        EXPECT_EQ(editor->movie.imageWriter, nullptr);
+        EXPECT_FALSE(editor->movie.rendering);
+        const auto& shown = plat::Headless().shownDialogs;
+        ASSERT_EQ(shown.size(), dialogsShown + cancelled);
+        EXPECT_EQ(shown.back().templateName, "EditMovieCompression");
+        EXPECT_EQ(shown.back().result, Compression::kCancel);
+    }
+}
+
+// Each movie file asks how its frames are stored, offering what the file
+// before it chose (the first: uncompressed, Motion JPEG at the settings'
+// quality): Motion JPEG at quality 90 once gives three Motion JPEG
+// movies; uncompressed gives the frames and the sound byte for byte. A
+// quality out of range is told and asked again.
+TEST_F(SceneMovieTest, EachMovieFileAsksHowItsFramesAreStored)
+{
+    if (!HasTool("sox") || !HasTool("ffprobe")) GTEST_SKIP() << "sox, ffprobe and ffmpeg judge the movie";
+    InstalledFor<MovieCompressionDialog, MovieCompressionDialog> dialogs(theMovieCompressionDialog, nullptr);
+    InstallMovieCompressionDialog();
+    SoundEl* reference = AddSoxSound("walk", 44100, 2, 16, 2.0, 0);
+    scene->SetFrameCount(10);
+    const struct {
+        const char* codec;
+        std::vector<DialogAction> first; // the image file's answers
+    } cases[] = {
+        {"mjpeg",
+         {DialogAction::SetCheck(Compression::kMotionJpeg), DialogAction::TypeText(Compression::kQuality, "0"),
+          DialogAction::PressButton(Compression::kOK), DialogAction::TypeText(Compression::kQuality, "90"),
+          DialogAction::PressButton(Compression::kOK)}},
+        {"rawvideo", {DialogAction::SetCheck(Compression::kUncompressed), DialogAction::PressButton(Compression::kOK)}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.codec);
+        Spec([this](FrameSpec& spec) {
+            spec.fileName = folder + "/walk";
+            spec.wantAlpha = spec.wantDepth = true;
+            spec.quality = 85;
+        });
+        std::vector<DialogAction> answers = c.first;
+        answers.push_back(DialogAction::PressButton(Compression::kOK));
+        answers.push_back(DialogAction::PressButton(Compression::kOK));
+        plat::Headless().QueueDialogActions(answers);
+        const size_t boxes = Boxes().size();
+        const size_t dialogsShown = plat::Headless().shownDialogs.size();
+        ASSERT_TRUE(editor->PrepareMovie());
+        ASSERT_EQ(PlayFrames(), 10);
+        const bool jpeg = std::string(c.codec) == "mjpeg";
+        // The refused quality's box, nothing more.
+        ASSERT_EQ(Boxes().size(), boxes + (jpeg ? 1 : 0));
+        if (jpeg) {
+            EXPECT_EQ(Boxes().back().text, "The quality is a whole number from 1 to 100.");
+        }
+        const auto& shown = plat::Headless().shownDialogs;
+        ASSERT_EQ(shown.size(), dialogsShown + 3);
+        for (int i = 0; i < 3; i++) {
+            const auto& d = shown[dialogsShown + i];
+            EXPECT_EQ(d.templateName, "EditMovieCompression");
+            EXPECT_EQ(d.result, Compression::kOK);
+            ASSERT_NE(d.Opened(Compression::kFile), nullptr);
+            EXPECT_EQ(d.Opened(Compression::kFile)->text, folder + "/" + (i == 0 ? "walk.avi" : i == 1 ? "walka.avi" : "walkd.avi"));
+            if (i == 0) {
+                // Offered uncompressed, and the settings' quality for Motion JPEG.
+                EXPECT_EQ(d.Opened(Compression::kUncompressed)->check != 0, true);
+                EXPECT_EQ(d.Opened(Compression::kQuality)->text, "85");
+            } else {
+                // Offered the image file's choice.
+                EXPECT_EQ(d.Opened(Compression::kMotionJpeg)->check != 0, jpeg);
+                EXPECT_EQ(d.Opened(Compression::kQuality)->enabled, jpeg);
+                if (jpeg) {
+                    EXPECT_EQ(d.Opened(Compression::kQuality)->text, "90");
+                }
+            }
+        }
+        for (const char* name : {"walk.avi", "walka.avi", "walkd.avi"}) {
+            SCOPED_TRACE(name);
+            EXPECT_EQ(Probe(folder + "/" + name, "v:0", "codec_name,nb_read_frames,width,height"),
+                      std::string(c.codec) + ",320,240,10");
+        }
+        // The sound is the source's either way.
+        EXPECT_TRUE(MovieSound(folder + "/walk.avi", 16) == RawOf(reference->sound->GetFileName(), 16).substr(0, 10 * 7056));
+        // Uncompressed, every frame's bytes are the image's (frame f is all f x 5).
+        if (!jpeg) {
+            const std::string raw = folder + "/frames.raw";
+            std::system(("ffmpeg -v quiet -y -i " + Quoted(folder + "/walk.avi") + " -map 0:v -c copy -f rawvideo " +
+                         Quoted(raw))
+                            .c_str());
+            std::string want;
+            for (int f = 0; f < 10; f++) want += std::string(320 * 240 * 3, static_cast<char>(f * 5));
+            EXPECT_TRUE(ReadAll(raw) == want) << "the frames read back differ";
+            std::remove(raw.c_str());
+        }
+        for (const std::string& name : MovieFilesIn(folder)) std::filesystem::remove(folder + "/" + name);
     }
 }
 
