@@ -11,7 +11,10 @@
 #include "anim/tracks/ChannelValue.h"
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/TrackVariable.h"
+#include "app/AppState.h"
 #include "app/DialogRunner.h"
+#include "app/FrameWindow.h"
+#include "app/GraphEditorWindow.h"
 #include "dialogs/ComRecDialog.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/LightDialogs.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -169,7 +173,15 @@ bool BaseLocationDialog::ReadControls(bool quiet)
     if (parentText.empty()) {
         parent = scene ? scene->root : parent;
     } else if (parentText == kNoParent) {
-        parent = nullptr;
+        // Only "world" stands outside the tree; another element without a
+        // parent would be lost from the scene.
+        if (!scene || element == scene->root) {
+            parent = nullptr;
+        } else if (!quiet) {
+            ShowMessage("No such element name");
+            FocusControl(1004);
+            return false;
+        }
     } else {
         Element* found = scene ? scene->FindElement(parentText.c_str()) : nullptr;
         if (!quiet) {
@@ -449,13 +461,16 @@ void ElementDialog::FillControls()
 bool ElementDialog::ReadControls(bool quiet)
 {
     const bool passed = BaseLocationDialog::ReadControls(quiet);
-    // The folder is stored at once, also when the other fields were refused.
+    // The folder waits for OK with the other fields: a refused OK or a
+    // Cancel leaves the element's folder as it was.
     folders.ReadSelection();
-    if (folders.chosen) {
-        element->SetFolder(folders.chosen->c_str());
-        folders.initialRow = folders.selectedRow;
-    }
     return passed;
+}
+
+void ElementDialog::ApplyToElement()
+{
+    BaseLocationDialog::ApplyToElement();
+    if (folders.chosen) element->SetFolder(folders.chosen->c_str());
 }
 
 void ElementDialog::InitControls(int folderControl)
@@ -600,6 +615,15 @@ void CameraDialog::ApplyToElement()
             scene->KeyBoolChannel(scene->RecordingList(), camera, "active", active, frame, nullptr);
             scene->RebuildTrackRows();
         } else {
+            // One camera is the active one: the one that was gives it up.
+            if (active && scene) {
+                const int32_t count = CameraCount();
+                std::vector<Element*> cameras(static_cast<size_t>(std::max(count, 1)));
+                int32_t found = 0;
+                Element::CollectKindInTree(scene->root, cameras.data(), &found, count, ELEMENT_CAMERA);
+                for (int32_t i = 0; i < std::min(found, count); i++)
+                    if (cameras[size_t(i)] != camera) static_cast<Camera*>(cameras[size_t(i)])->active = false;
+            }
             camera->active = active;
         }
     }
@@ -704,7 +728,16 @@ int32_t EDocumentDialog::HandleEvent(WinEvent* event)
         FillControls();
         return 0;
     }
-    if (HandleLocationKeyButton(*this, event)) return 0;
+    if (HandleLocationKeyButton(*this, event)) {
+        // A figure element's keys may drive its joints: the graph editor,
+        // when shown, takes the channels again.
+        if (figure && theFrame && theFrame->graphEditorShown)
+            if (NewTrackWindow* graph = theFrame->graphEditor()) {
+                graph->SetScreen(scene);
+                theFrame->InvalidateGraphEditor();
+            }
+        return 0;
+    }
     // OK reads the list while the dialog is still the current one, and the
     // document is bound from the row read.
     if (IsCommand(event, kOK)) {

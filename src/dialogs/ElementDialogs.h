@@ -11,7 +11,8 @@
 // element's plain value and a channel that has keys cannot be typed into;
 // with it on, a changed value becomes a key at the scene's current frame.
 // The "..." buttons open a channel's key dialog; their edits are undo
-// records of their own at once. Typed values reach the element only on OK.
+// records of their own at once. Typed values and the folder reach the
+// element only on OK.
 #pragma once
 
 #include "app/BaseDialog.h"
@@ -105,7 +106,10 @@ public:
     explicit ElementDialog(const char* templateName) : BaseLocationDialog(templateName) {}
     int32_t HandleEvent(WinEvent* event) override;
     void FillControls() override;
+    // The base's reading; the folder chosen is only read here.
     bool ReadControls(bool quiet) override;
+    // The base's writing, then the folder chosen.
+    void ApplyToElement() override;
     // The first fill, a quiet read and the saved state, then the folders.
     void InitControls(int folderControl);
     // The events every element dialog shares: OK, Cancel, Reset, paint, the

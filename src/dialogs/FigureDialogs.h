@@ -151,6 +151,8 @@ public:
     bool rotateChildren = false;
     bool nameChanged = false;
     bool deleteRequested = false;
+    // Whether the chain is one of the figure's; Delete is offered only then.
+    bool inFigure = false;
 };
 // On OK the chain takes the bones and the option. A new chain, outside the
 // figure's list, takes a changed name as it is; a chain of the figure is

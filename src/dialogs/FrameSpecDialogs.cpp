@@ -58,13 +58,15 @@ void EditFrameSpecDialog::Paint() const
 
 void EditFrameSpecDialog::Fill() const
 {
+    // Each template shows only the controls of its columns: the others are
+    // left untouched (and read as unchecked).
     if (!spec.title.empty()) SetControlText(kTitle, spec.title.c_str());
-    SetCheck(kAntialiased, spec.antialias);
-    SetCheck(kBorder, spec.printFrame);
-    SetCheck(kDepth, spec.wantDepth);
-    SetIntText(kWidth, spec.width);
-    SetIntText(kHeight, spec.height);
+    if (Still()) SetCheck(kBorder, spec.printFrame);
     if (renderMode) {
+        SetCheck(kAntialiased, spec.antialias);
+        SetCheck(kDepth, spec.wantDepth);
+        SetIntText(kWidth, spec.width);
+        SetIntText(kHeight, spec.height);
         SetDepthText(*this, kZNear, spec.nearDepth);
         SetDepthText(*this, kZFar, spec.farDepth);
         // A dialog without drawn areas may never be asked to paint.
@@ -73,7 +75,7 @@ void EditFrameSpecDialog::Fill() const
     }
     if (WritesFile()) {
         const int format = spec.formatAvi && !fileImageMode ? kAvi : spec.jpeg ? kJpg : spec.png ? kPng : kBmp;
-        for (int id = kAvi; id <= kPng; id++) SetCheck(id, id == format);
+        for (int id = Movie() ? kAvi : kBmp; id <= kPng; id++) SetCheck(id, id == format);
         SetIntText(kQuality, spec.quality);
         if (spec.pixelDensity > 0) SetIntText(kDensity, spec.pixelDensity);
         else SetControlText(kDensity, "");
@@ -87,8 +89,10 @@ void EditFrameSpecDialog::Fill() const
         if (spec.firstFrame >= 0) SetIntText(kFirst, spec.firstFrame);
         if (spec.lastFrame >= 0) SetIntText(kLast, spec.lastFrame);
     }
-    const int channels = !spec.wantAlpha ? kImage : spec.wantColour ? kImageAndAlpha : kAlphaOnly;
-    for (int id = kImage; id <= kImageAndAlpha; id++) SetCheck(id, id == channels);
+    if (renderMode) {
+        const int channels = !spec.wantAlpha ? kImage : spec.wantColour ? kImageAndAlpha : kAlphaOnly;
+        for (int id = kImage; id <= kImageAndAlpha; id++) SetCheck(id, id == channels);
+    }
 }
 
 bool EditFrameSpecDialog::Read()
@@ -104,7 +108,7 @@ bool EditFrameSpecDialog::Read()
         if (ReadInteger(kHeight, &height) != 0) return fail(kHeight, "height: malformed number");
         if (width < 20 || height < 15) return fail(kWidth, "minimum size: 15x20");
     }
-    const bool jpg = IsChecked(kJpg);
+    const bool jpg = WritesFile() && IsChecked(kJpg);
     int32_t quality = spec.quality;
     if (jpg && !ReadOptionalInteger(*this, kQuality, &quality)) return fail(kQuality, "quality: malformed number");
     int32_t density = 0;
@@ -131,12 +135,12 @@ bool EditFrameSpecDialog::Read()
     }
 
     if (!fileImageMode) spec.SetSize(width, height);
-    spec.antialias = IsChecked(kAntialiased);
-    spec.printFrame = IsChecked(kBorder);
+    spec.antialias = renderMode && IsChecked(kAntialiased);
+    spec.printFrame = Still() && IsChecked(kBorder);
     spec.background = background;
     if (writesFile) {
         spec.alpha = IsChecked(kRgba);
-        if (IsChecked(kAvi)) {
+        if (Movie() && IsChecked(kAvi)) {
             spec.formatAvi = true;
             spec.jpeg = spec.png = false;
         } else if (jpg) {
@@ -157,8 +161,8 @@ bool EditFrameSpecDialog::Read()
             spec.lastFrame = last;
         }
     }
-    spec.wantColour = !IsChecked(kAlphaOnly);
-    spec.wantAlpha = IsChecked(kAlphaOnly) || IsChecked(kImageAndAlpha);
+    spec.wantColour = !(renderMode && IsChecked(kAlphaOnly));
+    spec.wantAlpha = renderMode && (IsChecked(kAlphaOnly) || IsChecked(kImageAndAlpha));
     if (renderMode) {
         spec.wantDepth = depthOn;
         if (depthOn) {

@@ -23,6 +23,7 @@ EditIKChainDialog::EditIKChainDialog(Figure* figure, IKChain* chain) : BaseDialo
 {
     SetPositionGroup(theDialogPositions.general);
     if (!chain) return;
+    inFigure = figure && figure->FindIKChain(chain->GetName()) == chain;
     name = chain->GetName();
     startBone = chain->startBone;
     endBone = chain->endBone;
@@ -40,6 +41,9 @@ void EditIKChainDialog::Load() const
 {
     SetControlText(1000, name.c_str());
     SetCheck(1031, rotateChildren);
+    // A chain being added is not in the figure yet: there is nothing to
+    // delete, and its caller would read a deletion as a confirmation.
+    EnableControl(1088, inFigure);
     // The solver is not chosen here.
     for (int id : {1079, 1062, 1063, 1064}) ShowControl(id, false);
 }
@@ -110,6 +114,7 @@ int32_t EditIKChainDialog::HandleEvent(WinEvent* event)
             Load();
             return 1;
         case 1088:
+            if (!inFigure) return 0;
             if (AskOKCancel2("Are you sure you want to delete:", name.c_str()) != 1) return 0;
             deleteRequested = true;
             EndModalDialog(this, kOK);

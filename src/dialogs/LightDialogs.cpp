@@ -40,7 +40,7 @@ void LightDialog::FillControls()
 {
     ElementDialog::FillControls();
     colourEditable = !colourAnimated || animate;
-    for (int id : {1010, 1011, 1012}) EnableControl(id, colourEditable);
+    for (int id : {1010, 1011, 1012, 1092}) EnableControl(id, colourEditable);
     for (int k = 0; k < 3; k++) SetCheck(1066 + k, parameters.kind == k);
     SetColorFields(colour[0], colour[1], colour[2]);
 }
@@ -120,6 +120,18 @@ int32_t LightDialog::HandleEvent(WinEvent* event)
         case 1090:
             EditBoolChannelKeys("roll", roll, rollAnimated, rollEditable);
             break;
+        case 1092:
+            // The picker works on the colour as the fields show it now.
+            if (colourEditable) {
+                uint8_t shown[4] = {colour[0], colour[1], colour[2], 255};
+                if (ReadColorFields(&shown[0], &shown[1], &shown[2], &shown[3]) == 0)
+                    std::copy(shown, shown + 3, colour);
+                if (RunColorDialog(&colour[0], &colour[1], &colour[2]) == DIALOG_OK) {
+                    SetColorFields(colour[0], colour[1], colour[2]);
+                    DrawSwatch();
+                }
+            }
+            return 0;
         case 1093: {
             Point3 value{float(colour[0]), float(colour[1]), float(colour[2])};
             EditPoint3ChannelKeys("color", value, colourAnimated, colourEditable);

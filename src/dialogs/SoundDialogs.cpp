@@ -178,6 +178,8 @@ bool EditSoundRefDialog::Read()
     }
     if (row < 0) {
         ShowMessage("Please select a sound");
+        // The user goes on where the choice is missing.
+        FocusControl(1054);
         return false;
     }
     return true;
@@ -372,6 +374,7 @@ int32_t EditAddPhonemeTrack::HandleEvent(WinEvent* event)
         case kOK:
             if (!element) {
                 ShowMessage("Please select a sound");
+                FocusControl(1054);
                 return 1;
             }
             EndModalDialog(this, kOK);

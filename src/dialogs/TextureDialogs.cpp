@@ -284,7 +284,11 @@ void GetTextureDialog::LoadTexture()
 void GetTextureDialog::ReloadChoice()
 {
     if (!choice || !choice->texture) return;
-    if (envMode) {
+    // The kind of the texture decides, not the selector's mode: a cube map
+    // takes its six faces through the face dialog, a plain texture one image
+    // (faces put on it would never be drawn as a cube, and a single image on
+    // a cube map would break the one size its faces share).
+    if (choice->texture->cubeMap) {
         TextureObject* cube = choice->texture.get();
         if (RunEditEnvironmentMapFilesDialog(project, &cube) != DIALOG_REFUSED) project->ResolveTextures();
         ShowChoice(true);
@@ -519,6 +523,8 @@ int32_t EditEnvironmentMapFilesDialog::HandleEvent(WinEvent* event)
 int RunEditEnvironmentMapFilesDialog(Project* project, TextureObject** texture)
 {
     if (!project) return DIALOG_CANCEL;
+    // Faces go on a cube map only.
+    if (texture && *texture && !(*texture)->cubeMap) return DIALOG_CANCEL;
     EditEnvironmentMapFilesDialog dialog(project, texture ? ListedTexture(*project, *texture) : nullptr);
     const int result = LaunchDialog(dialog);
     if (result == DIALOG_OK && texture) *texture = dialog.texture ? dialog.texture->texture.get() : nullptr;

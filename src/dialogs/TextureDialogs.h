@@ -121,4 +121,5 @@ public:
 
 // On OK *texture receives the cube map (made on the first face image when it
 // was null). A cube map made here stays in the project whatever the result.
+// A texture that is not a cube map is refused (Cancel, nothing shown).
 int RunEditEnvironmentMapFilesDialog(Project* project, TextureObject** texture);

@@ -263,24 +263,19 @@ bool GhostSettingsDialog::Read()
 {
     const bool fixedStep = IsChecked(1063);
     int32_t step = values.step, count = values.count;
+    // A refused number keeps the focus on its field, as every other
+    // settings check does.
+    auto refuse = [this](int control, const char* message) {
+        ShowMessage(message);
+        FocusControl(control);
+        return false;
+    };
     if (fixedStep) {
-        if (ReadInteger(1000, &step) != 0) {
-            ShowMessage("step size: malformed number");
-            return false;
-        }
-        if (step < 1 || step > 100) {
-            ShowMessage("bad step size");
-            return false;
-        }
+        if (ReadInteger(1000, &step) != 0) return refuse(1000, "step size: malformed number");
+        if (step < 1 || step > 100) return refuse(1000, "bad step size");
     }
-    if (ReadInteger(1001, &count) != 0) {
-        ShowMessage("count: malformed number");
-        return false;
-    }
-    if (count < 1 || count > 10) {
-        ShowMessage("bad count: valid values are 1 to 10");
-        return false;
-    }
+    if (ReadInteger(1001, &count) != 0) return refuse(1001, "count: malformed number");
+    if (count < 1 || count > 10) return refuse(1001, "bad count: valid values are 1 to 10");
     values.keyFrames = IsChecked(1062);
     if (!values.keyFrames) values.step = step;
     values.count = count;

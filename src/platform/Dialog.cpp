@@ -105,6 +105,7 @@ Dialog::Control* Dialog::Find(int id)
     if (id < 0) return nullptr;
     for (Control& c : controls)
         if (c.entry->id == id) return &c;
+    if (id > 0 && std::find(unknownIds.begin(), unknownIds.end(), id) == unknownIds.end()) unknownIds.push_back(id);
     return nullptr;
 }
 

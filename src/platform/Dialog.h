@@ -134,8 +134,13 @@ public:
     bool HasEnded() const { return ended || !IsWindow(window); }
     int Result() const { return result; }
 
-    // The control of an id, or null.
+    // The control of an id, or null. An id the template lacks is noted in
+    // UnknownIds.
     Control* Find(int id);
+    // Ids above 0 asked of the dialog (by its procedure or a script) that its
+    // template does not hold, each once, in the order first asked: a
+    // procedure and its template out of step.
+    const std::vector<int>& UnknownIds() const { return unknownIds; }
     Control* FindWindow(const Window* controlWindow);
     std::vector<Control>& Controls() { return controls; }
     int IndexOf(const Control* control) const { return static_cast<int>(control - controls.data()); }
@@ -214,6 +219,7 @@ private:
     Window* owner = nullptr;
     WindowProc procedure = nullptr;
     std::vector<Control> controls;
+    std::vector<int> unknownIds;
     bool ended = false;
     int result = 0;
     Presenter* presenter = nullptr;

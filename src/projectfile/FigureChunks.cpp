@@ -209,8 +209,10 @@ Figure* ReadFigure(Project* project)
     if (!unnamed.materials.empty()) NameUnnamedMaterials(figure.get(), &unnamed);
     if (!ReadIsGood()) return figure.release();
     Bone* root = figure->root;
-    DropMissingWeightBones(figure.get());
-    root->ResolveWeightBones(figure.get());
+    if (figure->HoldsComponents()) {
+        DropMissingWeightBones(figure.get());
+        root->ResolveWeightBones(figure.get());
+    }
     root->AssignChildColors();
     // Every bone's drawing shapes from its length and diameter.
     root->SetDiameter(root->diameter);

@@ -60,7 +60,8 @@ struct ScriptFile {
 };
 
 // The "#button" directive of a mesh plug-in: a two-colour bitmap of width by
-// height pixels, one row value per row (its bits the pixels).
+// height pixels, one row value per row, top row first (its bits the pixels,
+// the leftmost in bit width - 1; a set bit is drawn in the ink colour).
 struct ScriptButton {
     int32_t width = 0;       // 1 .. 32
     int32_t height = 0;      // 1 .. 32
@@ -242,8 +243,8 @@ public:
     std::unique_ptr<ScriptValue> result;
     std::string controllerName;
     std::vector<ControllerInput> controllerInputs;
-    // The frame a controller evaluates (-1: none; frame () then reads the
-    // current document's).
+    // The frame a controller evaluates, or an animated plug-in shape is
+    // built for (-1: none; frame () then reads the current document's).
     int32_t evaluationFrame = -1;
     // Failed runs of a controller expression since it compiled, and whether
     // one ran out of steps.

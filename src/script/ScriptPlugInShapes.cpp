@@ -38,7 +38,12 @@ public:
         CopyParameters(*shape, *script);
         script->initialShape = start.get();
         script->initialShapeIsNew = shape->newShape != 0;
+        // An animated shape is built for the frame it was last asked for
+        // (UpdateForFrame), whichever frame its document shows.
+        const int32_t documentFrame = script->evaluationFrame;
+        if (script->animated) script->evaluationFrame = shape->frame;
         script->Run();
+        script->evaluationFrame = documentFrame;
         script->initialShape = nullptr;
         script->initialShapeIsNew = false;
         // Only the shape the script was given counts as its result: any other

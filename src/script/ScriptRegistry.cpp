@@ -186,6 +186,15 @@ public:
         for (const auto& p : script->parameters) out->parameters.push_back(p->Clone());
         return true;
     }
+    bool MeshPlugInButton(int32_t index, std::vector<uint32_t>* record) override
+    {
+        RegisteredScript* entry = RecordAt(theMeshPlugInScripts, index);
+        if (!entry || !entry->script || !entry->script->button || !record) return false;
+        const ScriptButton& button = *entry->script->button;
+        record->assign({uint32_t(button.width), uint32_t(button.height), 2u, button.background, button.spare});
+        for (int32_t row : button.rows) record->push_back(uint32_t(row));
+        return true;
+    }
     int32_t ExportPlugInCount() override { return static_cast<int32_t>(theExportPlugInScripts.records.size()); }
     PlugIn ExportPlugIn(int32_t index) override { return Listing(theExportPlugInScripts, index); }
     bool RunExportPlugIn(int32_t index, const char* outputPath) override

@@ -92,8 +92,11 @@ void AxisAssign(SCExpr*, ScriptObject*, ScriptValue* value, int32_t index)
 
 int32_t ScriptFrame(ScriptObject* script)
 {
-    // A controller expression computes the value of the frame it is asked for.
-    if (script->kind == SCRIPT_CONTROLLER_EXPRESSION && script->evaluationFrame >= 0) return script->evaluationFrame;
+    // A controller expression computes the value of the frame it is asked
+    // for, an animated plug-in shape builds the frame it is asked for.
+    if ((script->kind == SCRIPT_CONTROLLER_EXPRESSION || script->kind == SCRIPT_PARAMETRIC_MESH) &&
+        script->evaluationFrame >= 0)
+        return script->evaluationFrame;
     EditableScreen* document = script->currentDocument;
     const bool scene = document && script->currentDocumentKind == SCREEN_SCENE;
     if (!script->animated && !scene) return 0;

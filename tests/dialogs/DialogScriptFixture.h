@@ -13,6 +13,13 @@
 #include <string>
 #include <vector>
 
+inline std::vector<plat::DialogAction> operator+(std::vector<plat::DialogAction> a,
+                                                 const std::vector<plat::DialogAction>& b)
+{
+    a.insert(a.end(), b.begin(), b.end());
+    return a;
+}
+
 class DialogScriptTest : public HeadlessTest {
 protected:
     void SetUp() override
@@ -43,6 +50,32 @@ protected:
     }
     // The id of the control that has the focus in the dialog on top.
     static int FocusedId() { return plat::RunningDialogs().back()->FocusedId(); }
+    // One refused OK: the user's actions, the message OK then shows and the
+    // control that has the focus after it (0: the Part names none).
+    struct Refusal {
+        std::vector<plat::DialogAction> actions;
+        std::string message;
+        int focus = 0;
+    };
+    // Opens the dialog (by open) once a case: the actions, OK, then Cancel
+    // once the focus is read.
+    void ExpectRefusals(const std::vector<Refusal>& cases, const std::function<void()>& open)
+    {
+        for (const Refusal& c : cases) {
+            const size_t before = Boxes().size();
+            int focus = -1;
+            Script(c.actions + std::vector<plat::DialogAction>{
+                                   plat::DialogAction::PressButton(1),
+                                   plat::DialogAction::Run([&focus](plat::Dialog& d) { focus = d.FocusedId(); }),
+                                   plat::DialogAction::PressButton(2)});
+            open();
+            ExpectScriptDone();
+            EXPECT_EQ(Boxes().size() > before ? Boxes().back().text : "(no message)", c.message) << c.message;
+            if (c.focus) {
+                EXPECT_EQ(focus, c.focus) << c.message;
+            }
+        }
+    }
     void ExpectScriptDone()
     {
         EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
@@ -51,9 +84,3 @@ protected:
     }
 };
 
-inline std::vector<plat::DialogAction> operator+(std::vector<plat::DialogAction> a,
-                                                 const std::vector<plat::DialogAction>& b)
-{
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
-}

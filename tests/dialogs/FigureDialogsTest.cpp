@@ -446,3 +446,107 @@ TEST_F(FigureDialogs, JointKeyDialogStepsAddsAndEditsTheKeyAtTheFrame)
     EXPECT_FALSE(HasKeyAt(track, 1));
     EXPECT_EQ(sequence.currentFrame, 1);
 }
+
+// Every refusal of the bone, influence, brush, insert and chain dialogs with
+// its message and the control that then has the focus.
+TEST_F(FigureDialogs, EachCheckGivesItsMessageAndFocus)
+{
+    using A = DialogAction;
+    lower->SetJointDOFX({-5, 0, 5, 0, false, true, false});
+    lower->SetJointDOFY({-5, 0, 5, 0, false, true, false});
+    lower->SetJointDOFZ({-5, 0, 5, 0, false, true, false});
+    ExpectRefusals(
+        {
+            {{A::TypeText(1000, "abc")}, "X min angle: malformed number", 1000},
+            {{A::TypeText(1001, "")}, "X default angle: malformed number", 1001},
+            {{A::TypeText(1002, "*")}, "X max angle: malformed number", 1002},
+            {{A::TypeText(1004, "-6")}, "Y values not in order", 1003},
+            {{A::TypeText(1006, "-360")}, "Z values must be between -359 and +359 degrees", 1006},
+            {{A::TypeText(1000, "-179.5"), A::TypeText(1002, "180")}, "X range cannot exceed 359 degrees", 1000},
+            {{A::TypeText(1011, "d")}, "Diameter: malformed number", 1011},
+            {{A::TypeText(1009, "  ")}, "Bad name", 1009},
+            {{A::TypeText(1009, "side")}, "There is already a bone with the same name in this Figure", 1009},
+            {{A::TypeText(1010, "x")}, "Length: malformed number"},
+            {{A::TypeText(1117, "1.5")}, "Layer: malformed number"},
+            {{A::TypeText(1013, "y")}, "Orientation: malformed number"},
+        },
+        [&] { RunBoneDialog(&project, lower, figure, nullptr, nullptr, false); });
+    EXPECT_EQ(lower->dofX.minAngle, -5.0f);
+    EXPECT_STREQ(lower->GetName(), "lower");
+
+    const AppSettings saved = theSettings;
+    theSettings.jointDefaults[0] = {true, true, -30, 0, 30};
+    ExpectRefusals({{{A::TypeText(1011, "")}, "Diameter: malformed number", 1011},
+                    {{A::TypeText(1000, "-9"), A::TypeText(1001, "-10")}, "X values not in order", 1000}},
+                   [&] { RunBoneDefaultDialog(figure); });
+    theSettings = saved;
+
+    ExpectRefusals(
+        {
+            {{A::TypeText(1009, "")}, "Bad name", 1009},
+            {{A::TypeText(1010, "x")}, "Length: malformed number"},
+            {{A::TypeText(1000, "x")}, "inner base: malformed number"},
+            {{A::TypeText(1001, "x")}, "outer base: malformed number"},
+            {{A::TypeText(1002, "x")}, "base offset: malformed number"},
+            {{A::TypeText(1000, "9"), A::TypeText(1001, "8")}, "base values not in order"},
+            {{A::TypeText(1003, "x")}, "inner end: malformed number"},
+            {{A::TypeText(1004, "x")}, "outer end: malformed number"},
+            {{A::TypeText(1005, "x")}, "end offset: malformed number"},
+            {{A::TypeText(1003, "9"), A::TypeText(1004, "8")}, "end values not in order"},
+        },
+        [&] { RunBoneInfluenceDialog(&project, lower, figure, nullptr); });
+
+    ExpectRefusals({{{A::TypeText(1000, "x")}, "strength: malformed number"},
+                    {{A::TypeText(1001, "")}, "size: malformed number"}},
+                   [] { RunBoneWeightBrushDialog(); });
+
+    std::string name;
+    float length = 0;
+    bool asParent = false;
+    ExpectRefusals({{{A::TypeText(1002, "x")}, "Length: malformed number"},
+                    {{A::TypeText(1001, " ")}, "Bad name", 1001},
+                    {{A::TypeText(1001, "upper")}, "There is already a bone with the same name in this Figure"}},
+                   [&] { RunInsertBoneDialog(figure, lower, &name, &length, &asParent); });
+    ExpectRefusals({{{A::TypeText(1002, "x"), A::TypeText(1001, ""), A::SetCheck(1062)},
+                     "Can't insert a new bone as the parent of the root bone"}},
+                   [&] { RunInsertBoneDialog(figure, figure->root, &name, &length, &asParent); });
+
+    // A chain without bones shows no rows chosen. The sorted bone rows:
+    // lower, root, side, upper.
+    IKChain chain("reach");
+    ExpectRefusals(
+        {
+            {{}, "start bone not selected", 1054},
+            {{A::Select(1054, 3)}, "end bone not selected", 1055},
+            {{A::Select(1054, 3), A::Select(1055, 0), A::TypeText(1000, " ")}, "Unable to read name from dialog",
+             1000},
+            {{A::Select(1054, 3), A::Select(1055, 2)}, "Start bone must be an ancestor of end bone"},
+        },
+        [&] { RunEditIKChainDialog(figure, &chain, nullptr, nullptr); });
+
+    Sequence sequence("walk");
+    sequence.SetFrameCount(10);
+    sequence.SetFigure(figure);
+    JointAngle* joint = sequence.FindJointAngle("lower", 'X');
+    ASSERT_NE(joint, nullptr);
+    joint->track->SetKey(0, 1.0f, true);
+    joint->track->Recompute();
+    ExpectRefusals({{{A::TypeText(1005, "6")}, "value out of range"},
+                    {{A::TypeText(1005, "x")}, "value: malformed number"}},
+                   [&] { RunKeyJointAngleDialog(joint, &sequence); });
+}
+
+// "Add IK Chain ..." opens the dialog on a chain the figure does not hold
+// yet: there is nothing to delete, so Delete is not offered and cannot end
+// the dialog as if it were confirmed.
+TEST_F(FigureDialogs, ANewChainCannotBeDeletedFromItsDialog)
+{
+    IKChain fresh("ikchain01");
+    fresh.SetBones(figure, upper, lower, false);
+    bool deleted = false;
+    Script({DialogAction::Run([](plat::Dialog& d) { EXPECT_FALSE(d.IsEnabled(1088)); }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunEditIKChainDialog(figure, &fresh, nullptr, &deleted), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_FALSE(deleted);
+}

@@ -6,6 +6,7 @@
 #include "anim/curves/BezierB.h"
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/scene/SceneServices.h"
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/TrackVariable.h"
 #include "dialogs/DialogLauncher.h"
@@ -13,6 +14,8 @@
 #include "script/ScriptObject.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/UndoList.h"
+#include "platform/Constants.h"
 #include "platform/Dialog.h"
 #include "platform/DialogTemplate.h"
 
@@ -187,4 +190,112 @@ TEST_F(KeyDialogs, TheSegmentDialogStoresTheEasesOnOk)
     ExpectScriptDone();
     EXPECT_EQ(first->easeOutMode, 0);
     EXPECT_EQ(first->easeOutFrames, 100) << "a steady start keeps its count";
+}
+
+namespace {
+
+// The program's own key dialogs behind the controllers' seam.
+class RealKeyDialogs : public ControllerKeyDialogs {
+public:
+    int32_t Run(const char* templateName, Element* element, Scene* scene, Controller* controller,
+                int32_t frame) override
+    {
+        return RunControllerKeyDialog(templateName, element, scene, controller, frame);
+    }
+};
+
+} // namespace
+
+// Every refusal of the key and segment dialogs with its message and focus.
+TEST_F(KeyDialogs, EachCheckGivesItsMessageAndFocus)
+{
+    using A = DialogAction;
+    ExpectRefusals({{{A::TypeText(1002, "y")}, "Bad value in position"}},
+                   [&] { RunKeyPoint3Dialog(box, scene.get(), position, 10); });
+    Controller* turn = box->NewChannelController("orientation", false, nullptr, 0);
+    turn->SetRotationKey(4, Quaternion{0, 0, 0, 1});
+    ExpectRefusals({{{A::TypeText(1003, "*")}, "Bad value in orientation"}},
+                   [&] { RunKeyRotationDialog(box, scene.get(), turn, 4); });
+    Controller* scale = box->NewChannelController("scale", false, nullptr, 0);
+    scale->SetPointKey(2, {1, 0, 0});
+    ExpectRefusals({{{A::TypeText(1001, "")}, "Bad value", 1001}, {{A::TypeText(1001, "big")}, "Bad value", 1001}},
+                   [&] { RunKeyFloatDialog(box, scene.get(), scale, 2); });
+    KnotBase* first = Curve()->GetKnot(0);
+    KnotBase* next = Curve()->GetKnot(1);
+    ExpectRefusals({{{A::SetCheck(1063), A::TypeText(1001, "abc")}, "Frames must be 0 to segment length"},
+                    {{A::SetCheck(1067), A::TypeText(1002, "")}, "Frames must be 0 to segment length"}},
+                   [&] { RunElementPosSegmentDialog(box, scene.get(), Curve(), first, next); });
+    EXPECT_EQ(first->easeOutMode, 0);
+}
+
+// The key dialog changes the curve while it runs; a Cancel puts the channel
+// back, so that the curve and the undo history agree. OK keeps one record.
+TEST_F(KeyDialogs, CancelTakesBackAddAndDeleteKey)
+{
+    RealKeyDialogs real;
+    ControllerKeyDialogs* before = theControllerKeyDialogs.Install(&real);
+    scene->undoEnabled = true;
+    scene->undoList = std::make_unique<UndoList>();
+    struct Case {
+        int button;
+        int32_t frame;
+    };
+    for (const Case& c : {Case{1088, 5}, Case{1089, 10}}) {
+        scene->undoList->Begin("edit controller");
+        Script({DialogAction::PressButton(c.button), DialogAction::PressButton(2)});
+        EXPECT_EQ(position->EditKey(scene.get(), c.frame), DIALOG_CANCEL);
+        ExpectScriptDone();
+        scene->undoList->End();
+        Controller* now = box->FindController("position");
+        ASSERT_NE(now, nullptr);
+        ASSERT_EQ(now->track->pointCurve->knotCount, 2) << c.button;
+        EXPECT_EQ(now->track->pointCurve->GetKnotFrame(1), 10);
+        EXPECT_EQ(now->track->GetPointValue(10), Point3(10, 20, 30));
+        EXPECT_EQ(scene->undoList->current, scene->undoList->head) << c.button;
+        position = now;
+    }
+    // Add Key confirmed: one step, and Undo takes the key away again.
+    scene->undoList->Begin("edit controller");
+    Script({DialogAction::PressButton(1088), DialogAction::PressButton(1)});
+    EXPECT_EQ(position->EditKey(scene.get(), 5), DIALOG_OK);
+    scene->undoList->End();
+    EXPECT_EQ(box->FindController("position")->track->pointCurve->knotCount, 3);
+    ASSERT_NE(scene->undoList->current, scene->undoList->head);
+    scene->undoList->Undo(&project);
+    EXPECT_EQ(box->FindController("position")->track->pointCurve->knotCount, 2);
+    theControllerKeyDialogs.Install(before);
+}
+
+// The switch on a "scale" channel starts from an expression of 1.0, on any
+// other float channel from 0; a text that does not compile, answered with
+// No, reopens the viewer on the text just typed.
+TEST_F(KeyDialogs, ExpressionsStartNeutralAndAParseErrorReopensTheViewer)
+{
+    ControllerScripts* before = theControllerScripts.Install(&theScriptObjectMaker);
+    Controller* scale = box->NewChannelController("scale", false, nullptr, 0);
+    scale->SetPointKey(0, {3, 0, 0});
+    Controller* wobble = box->NewUserController("wobble", CT_FLOAT);
+    wobble->SetPointKey(0, {3, 0, 0});
+    for (auto [controller, neutral] : {std::pair{scale, 1.0f}, std::pair{wobble, 0.0f}}) {
+        Script({DialogAction::SetCheck(1067), DialogAction::PressButton(1)});
+        EXPECT_EQ(RunKeyFloatDialog(box, scene.get(), controller, 0), DIALOG_OK);
+        float value = -1.0f;
+        ASSERT_TRUE(controller->GetFloatValue(7, value));
+        EXPECT_FLOAT_EQ(value, neutral) << controller->expressionText;
+    }
+
+    const std::string bad = "$scale = frame ( * ;";
+    Answer(plat::IDNO);
+    Script({DialogAction::PressButton(1093), DialogAction::TypeText(1000, bad), DialogAction::PressButton(1),
+            DialogAction::Run([&](plat::Dialog& d) { EXPECT_EQ(d.GetText(1000), bad); }),
+            DialogAction::TypeText(1000, "$scale = frame () + 0.5;"), DialogAction::PressButton(1),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunKeyFloatDialog(box, scene.get(), scale, 0), DIALOG_OK);
+    ExpectScriptDone();
+    ASSERT_FALSE(Messages().empty());
+    EXPECT_EQ(Messages().back().rfind("Parse error on line 1", 0), 0u) << Messages().back();
+    float value = 0.0f;
+    ASSERT_TRUE(scale->GetFloatValue(4, value));
+    EXPECT_FLOAT_EQ(value, 4.5f);
+    theControllerScripts.Install(before);
 }

@@ -322,6 +322,27 @@ TEST_F(SceneDialogs, SoundFormatAppliesOnlyAChange)
     EXPECT_EQ(project.bitsPerSample, 8);
 }
 
+// The sound format's two checks on the "Other" rate: leaving the field
+// with no number says so and keeps the focus there; OK (Enter, the field
+// still focused) with no number keeps the dialog open on the field without
+// a word.
+TEST_F(SceneDialogs, SoundFormatRateChecksKeepTheFocusOnTheField)
+{
+    project.sampleRate = 22050;
+    int focusedAfterLeaving = 0, focusedAfterOk = 0;
+    Script({DialogAction::SetCheck(1068), DialogAction::FocusOn(1000), DialogAction::TypeText(1000, "abc"),
+            DialogAction::FocusOn(1070), While([&] { focusedAfterLeaving = FocusedId(); }),
+            DialogAction::PressEnter(), While([&] { focusedAfterOk = FocusedId(); }), DialogAction::PressEscape()});
+    bool changed = true;
+    EXPECT_EQ(RunEditSoundSpecDialog(&project, &changed), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_EQ(Messages(), std::vector<std::string>{"sample rate: invalid number"});
+    EXPECT_EQ(focusedAfterLeaving, 1000);
+    EXPECT_EQ(focusedAfterOk, 1000);
+    EXPECT_FALSE(changed);
+    EXPECT_EQ(project.sampleRate, 22050);
+}
+
 TEST_F(SceneDialogs, MovieImageSizeClampsAndChecksTheRate)
 {
     project.film.width = 400;

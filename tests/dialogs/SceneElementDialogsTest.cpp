@@ -3,6 +3,7 @@
 // what it refuses, and the key buttons' undo.
 #include "DialogScriptFixture.h"
 
+#include "anim/curves/BezierB.h"
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/PhonemeRef.h"
@@ -16,6 +17,7 @@
 #include "model/Project.h"
 #include "model/UndoList.h"
 #include "platform/DialogTemplate.h"
+#include "platform/Drawing2D.h"
 
 #include <memory>
 #include <string>
@@ -331,4 +333,185 @@ TEST_F(SceneElementDialogs, LightColourAndAdvancedCopy)
     EXPECT_EQ(light->parameters.percentShadow, 100);
     EXPECT_EQ(light->Red(), 255);
     EXPECT_EQ(light->Green(), 0x20);
+}
+
+// Every refusal of the location base and of the camera, object-element,
+// light and advanced light dialogs, with its message and the control that
+// then has the focus.
+TEST_F(SceneElementDialogs, EachCheckGivesItsMessageAndFocus)
+{
+    using A = DialogAction;
+    Target* child = Add(new Target, "child");
+    child->SetParent(a);
+    ExpectRefusals(
+        {
+            {{A::TypeText(1000, "b")}, "Name already taken", 1000},
+            {{A::TypeText(1000, " ")}, "Malformed name", 1000},
+            {{A::TypeText(1001, "*"), A::TypeText(1003, "z")}, "malformed number in location", 1001},
+            {{A::TypeText(1002, "y"), A::TypeText(1003, "*")}, "malformed number in location", 1002},
+            {{A::TypeText(1004, "nobody")}, "No such element name", 1004},
+            {{A::TypeText(1004, "a")}, "Dependancy on parent element would cause circular definition", 1004},
+            {{A::TypeText(1004, "child")}, "Dependancy on parent element would cause circular definition", 1004},
+            // Only "world" stands outside the element tree.
+            {{A::TypeText(1004, "*** no parent ***")}, "No such element name", 1004},
+            {{A::SetCheck(1064), A::TypeText(1008, "nobody")}, "No such other element", 1008},
+            {{A::SetCheck(1065), A::TypeText(1008, "child")},
+             "Dependancy on target element would cause circular definition", 1008},
+        },
+        [&] { RunTargetDialog(a, Context()); });
+    // Malformed angles and layers refuse without a word.
+    ExpectRefusals({{{A::TypeText(1006, "x")}, "(no message)", 1006},
+                    {{A::TypeText(1005, ""), A::TypeText(1006, ""), A::TypeText(1007, "")}, "(no message)", 1005},
+                    {{A::TypeText(1117, "x")}, "(no message)", 1117}},
+                   [&] { RunTargetDialog(a, Context()); });
+    EXPECT_EQ(a->parent, scene->root);
+    EXPECT_EQ(child->parent, a);
+
+    Camera* one = Add(new Camera, "c1");
+    Add(new Camera, "c2");
+    ExpectRefusals({{{A::TypeText(1010, "0")}, "Field of view out of range: out of range: 1 to 170", 1010},
+                    {{A::TypeText(1010, "200")}, "Field of view out of range: out of range: 1 to 170", 1010},
+                    {{A::TypeText(1010, "wide")}, "Field of view out of range: malformed number", 1010},
+                    {{A::TypeText(1011, "x")}, "malformed camera number", 1011}},
+                   [&] { RunCameraDialog(one, Context()); });
+
+    auto* face = new Object("face");  // not in the project yet
+    EObject* shown = scene->AddObjectElement(face);
+    ExpectRefusals({{{}, "Selection required"}}, [&] { RunEObjectDialog(shown, Context()); });
+    project.objects.Insert(face);
+    AppendToItemChain(project.objects.first, static_cast<NamedItem*>(face));
+
+    // The light dialog's colour fields give "0" for bad text as they lose
+    // the focus (LightColourAndAdvancedCopy), so its OK never meets one.
+    LightParameters copy;
+    copy.kind = LIGHT_SPOT;
+    copy.castShadow = copy.rayTracedShadow = copy.soft = true;
+    ExpectRefusals(
+        {
+            {{A::TypeText(1000, "x")}, "inner radius out of range: malformed number", 1000},
+            {{A::TypeText(1001, "-1")}, "outer radius out of range: out of range: 0 to 1e+06", 1001},
+            {{A::TypeText(1000, "20"), A::TypeText(1001, "10")}, "outer radius must be greater than inner radius"},
+            {{A::TypeText(1002, "95")}, "inner angle out of range: out of range: 0 to 90", 1002},
+            {{A::TypeText(1003, "x")}, "outer angle out of range: malformed number", 1003},
+            {{A::TypeText(1002, "35"), A::TypeText(1003, "30")}, "outer angle must be greater than inner angle"},
+            {{A::TypeText(1004, "abc")}, "malformed number in percent shadow", 1004},
+            {{A::TypeText(1005, "-2")}, "soft size cannot be negative: out of range: 0 to 1e+06", 1005},
+            {{A::TypeText(1006, "many")}, "min samples: malformed number"},
+            {{A::TypeText(1007, "")}, "max samples: malformed number"},
+            {{A::TypeText(1006, "8"), A::TypeText(1007, "5")}, "max samples cannot be less than min samples", 1007},
+        },
+        [&] { RunLightAdvancedDialog(scene.get(), &copy); });
+    EXPECT_EQ(copy.kind, LIGHT_SPOT);
+}
+
+// A folder chosen before a refused OK waits for the OK that passes; Cancel
+// leaves the element's folder as it was.
+TEST_F(SceneElementDialogs, TheFolderIsStoredOnlyByAnAcceptedOk)
+{
+    b->SetFolder("props");
+    a->SetFolder("rigs");
+    // The sorted rows: "", " --- new ---", "props", "rigs".
+    Script({DialogAction::Select(1055, 2), DialogAction::TypeText(1001, "*"), DialogAction::PressButton(1),
+            DialogAction::Run([&](plat::Dialog&) { EXPECT_EQ(a->folder, "rigs"); }), DialogAction::PressButton(2)});
+    EXPECT_EQ(RunTargetDialog(a, Context()), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_EQ(a->folder, "rigs");
+
+    Script({DialogAction::Select(1055, 2), DialogAction::TypeText(1001, "*"), DialogAction::PressButton(1),
+            DialogAction::TypeText(1001, "1"), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunTargetDialog(a, Context()), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(a->folder, "props");
+}
+
+// One camera is active: switching another on with animate off takes the
+// flag from the one that had it; in animate mode both get keys at the
+// current frame.
+TEST_F(SceneElementDialogs, SwitchingACameraOnSwitchesTheActiveOneOff)
+{
+    Camera* one = Add(new Camera, "c1");
+    Camera* two = Add(new Camera, "c2");
+    one->active = true;
+    Script({DialogAction::Run([](plat::Dialog& d) { EXPECT_FALSE(d.IsEnabled(1035)); }), DialogAction::PressButton(2)});
+    RunCameraDialog(one, Context());
+    Script({DialogAction::SetCheck(1035), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunCameraDialog(two, Context()), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_FALSE(one->active);
+    EXPECT_TRUE(two->active);
+    EXPECT_EQ(scene->GetActiveCamera(), two);
+
+    two->active = false;
+    one->active = true;
+    scene->SetCurrentFrame(10);
+    Script({DialogAction::SetCheck(1035), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunCameraDialog(two, Context(true)), DIALOG_OK);
+    for (auto [camera, keyed] : {std::pair{one, 0}, std::pair{two, 1}}) {
+        Controller* active = camera->FindController("active");
+        ASSERT_NE(active, nullptr) << camera->GetName();
+        ASSERT_NE(active->track->boolCurve, nullptr);
+        EXPECT_GE(active->track->boolCurve->FindKnotAtFrame(10), 0) << camera->GetName();
+        int32_t value = -1;
+        ASSERT_TRUE(active->GetBoolValue(10, value));
+        EXPECT_EQ(value, keyed) << camera->GetName();
+    }
+}
+
+// Cameras keep the numbers 1..count, each once: from 1, 2, 3, 4 a camera
+// moved up or down shifts the ones between.
+TEST_F(SceneElementDialogs, CameraNumbersShiftAroundAMovedOne)
+{
+    std::vector<Camera*> cameras;
+    for (const char* name : {"c1", "c2", "c3", "c4"}) cameras.push_back(Add(new Camera, name));
+    struct Case {
+        int moved;
+        const char* number;
+        std::vector<int32_t> after;
+    };
+    for (const Case& c : {Case{1, "4", {1, 4, 2, 3}}, Case{3, "2", {1, 3, 4, 2}}}) {
+        for (int i = 0; i < 4; i++) cameras[size_t(i)]->cameraNumber = i + 1;
+        Script({DialogAction::TypeText(1011, c.number), DialogAction::PressButton(1)});
+        EXPECT_EQ(RunCameraDialog(cameras[size_t(c.moved)], Context()), DIALOG_OK);
+        std::vector<int32_t> numbers;
+        for (Camera* camera : cameras) numbers.push_back(camera->cameraNumber);
+        EXPECT_EQ(numbers, c.after) << "camera " << c.moved + 1 << " to " << c.number;
+    }
+}
+
+// "..." beside "Color" opens the colour picker on the colour; its OK sets
+// the fields and the swatch, and the light's OK stores it. In animate mode
+// a colour change is a "color" key of components 0..255.
+TEST_F(SceneElementDialogs, TheColourButtonPicksTheLightsColour)
+{
+    Light* light = Add(new Light, "lamp");
+    light->SetColor(0xFF000000);
+    uint32_t swatch = 0;
+    Script({DialogAction::PressButton(1092), DialogAction::Run([](plat::Dialog& d) {
+                EXPECT_EQ(d.GetText(1008), "0");
+            }),
+            DialogAction::TypeText(1008, "255"), DialogAction::FocusOn(1010), DialogAction::TypeText(1010, "128"),
+            DialogAction::FocusOn(1008), DialogAction::PressButton(1), DialogAction::Run([&](plat::Dialog& d) {
+                EXPECT_EQ(d.GetText(1010), "255");
+                EXPECT_EQ(d.GetText(1012), "128");
+                plat::DrawingContext* dc = plat::GetWindowContext(d.ControlWindow(1103));
+                swatch = dc ? dc->GetPixel(dc->Width() / 2, dc->Height() / 2) : 0;
+            }),
+            DialogAction::PressButton(1)});
+    EXPECT_EQ(RunLightDialog(light, Context()), DIALOG_OK);
+    ExpectScriptDone();
+    EXPECT_EQ(swatch, 0x8000FFu) << std::hex << swatch;
+    EXPECT_EQ(light->Red(), 255);
+    EXPECT_EQ(light->Blue(), 128);
+    EXPECT_FLOAT_EQ(light->parameters.color.r, 1.0f);
+    EXPECT_NEAR(light->parameters.color.b, 128.0f / 255.0f, 1e-6f);
+    EXPECT_EQ(light->FindController("color"), nullptr);
+
+    scene->SetCurrentFrame(5);
+    Script({DialogAction::TypeText(1011, "64"), DialogAction::PressButton(1)});
+    EXPECT_EQ(RunLightDialog(light, Context(true)), DIALOG_OK);
+    Controller* color = light->FindController("color");
+    ASSERT_NE(color, nullptr);
+    Point3 key;
+    ASSERT_TRUE(color->GetPointValue(5, key));
+    EXPECT_EQ(key, (Point3{255, 64, 128}));
 }

@@ -136,29 +136,35 @@ TEST_F(SettingsDialogs, GhostSettingsRefuseBadNumbers)
         const char* step;
         const char* count;
         const char* message;  // null: accepted
+        int focused;          // the field refused
     };
     const Case cases[] = {
-        {true, "0", "3", "bad step size"},
-        {true, "101", "3", "bad step size"},
-        {true, "x", "3", "step size: malformed number"},
-        {true, "5", "11", "bad count: valid values are 1 to 10"},
-        {true, "5", "", "count: malformed number"},
-        {true, "5", "99999999999", "count: malformed number"},  // not wrapped round to another number
-        {true, "-99999999999", "3", "step size: malformed number"},
-        {false, "junk", "2", nullptr},  // the step is not read for key frames
-        {true, "100", "10", nullptr},
+        {true, "0", "3", "bad step size", 1000},
+        {true, "101", "3", "bad step size", 1000},
+        {true, "x", "3", "step size: malformed number", 1000},
+        {true, "5", "11", "bad count: valid values are 1 to 10", 1001},
+        {true, "5", "", "count: malformed number", 1001},
+        {true, "5", "99999999999", "count: malformed number", 1001},  // not wrapped round to another number
+        {true, "-99999999999", "3", "step size: malformed number", 1000},
+        {false, "junk", "2", nullptr, 0},  // the step is not read for key frames
+        {true, "100", "10", nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.step) + " / " + c.count);
         const GhostSettings before = theGhostSettings;
         const size_t boxes = Boxes().size();
-        Script({DialogAction::SetCheck(c.fixedStep ? 1063 : 1062), DialogAction::TypeText(1000, c.step),
-                DialogAction::TypeText(1001, c.count), DialogAction::PressButton(1)});
+        int focused = 0;
+        std::vector<DialogAction> script = {DialogAction::SetCheck(c.fixedStep ? 1063 : 1062),
+                                            DialogAction::TypeText(1000, c.step), DialogAction::TypeText(1001, c.count),
+                                            DialogAction::FocusOn(1062), DialogAction::PressButton(1)};
+        if (c.message) script.push_back(While([&] { focused = FocusedId(); }));
+        Script(script);
         const int result = RunGhostSettingsDialog();
         if (c.message) {
             EXPECT_EQ(result, DIALOG_CANCEL);  // stayed open until the script ran out
             ASSERT_EQ(Boxes().size(), boxes + 1);
             EXPECT_EQ(Boxes().back().text, c.message);
+            EXPECT_EQ(focused, c.focused);
             EXPECT_EQ(theGhostSettings.step, before.step);
             EXPECT_EQ(theGhostSettings.count, before.count);
             EXPECT_EQ(theGhostSettings.keyFrames, before.keyFrames);
@@ -234,6 +240,73 @@ TEST_F(SettingsDialogs, GridChecksOnlyTheFieldsInUse)
     CurrentProject = savedProject;
 }
 
+// Each check of the grid dialog's OK with its message and the field that
+// then has the focus: every number is checked while it is in use.
+TEST_F(SettingsDialogs, GridChecksFocusTheirField)
+{
+    Project project;
+    Project* const savedProject = CurrentProject;
+    CurrentProject = &project;
+    using A = DialogAction;
+    const struct {
+        int inUse;  // the radio or box that puts the field in use
+        int field;
+        const char* typed;
+        const char* message;
+    } cases[] = {
+        {1063, 1000, "x", "object grid size: malformed number"},
+        {1063, 1000, "0", "object grid size: out of range: 0.001 to 1e+06"},
+        {1063, 1001, "y", "scene grid size: malformed number"},
+        {1063, 1001, "2e6", "scene grid size: out of range: 0.001 to 1e+06"},
+        {1033, 1002, "z", "grid snap size: malformed number"},
+        {1033, 1002, "0", "grid snap size: out of range: 0.001 to 1e+06"},
+        {1034, 1003, "q", "grid snap angle: malformed number"},
+        {1034, 1003, "90.5", "grid snap angle: out of range: 0 to 90"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        ProgramGridSettings = GridSettings{};
+        int focused = 0;
+        Script({A::SetCheck(c.inUse), A::TypeText(c.field, c.typed), A::FocusOn(1031), A::PressButton(1),
+                While([&] { focused = FocusedId(); }), A::PressButton(2)});
+        const size_t boxes = Boxes().size();
+        EXPECT_EQ(RunGridSettingsDialog(), DIALOG_CANCEL);
+        ExpectScriptDone();
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back().text, c.message);
+        EXPECT_EQ(focused, c.field);
+        EXPECT_TRUE(ProgramGridSettings.autoSpacing) << "nothing applied";
+    }
+    AngleSnapping = AngleSnapSettings{};
+    CurrentProject = savedProject;
+}
+
+// Each field of the trace log, read in order: its message, its focus, and
+// nothing stored.
+TEST_F(SettingsDialogs, TraceLogChecksFocusTheirField)
+{
+    theTraceSettings = TraceSettings{};
+    const struct {
+        int field;
+        const char* message;
+    } cases[] = {{1000, "Trace Level: malformed number"},
+                 {1001, "X-Min: malformed number"},
+                 {1002, "X-Max: malformed number"},
+                 {1003, "Y-Min: malformed number"},
+                 {1004, "Y-Max: malformed number"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        int focused = 0;
+        Script({DialogAction::TypeText(1000, "3"), DialogAction::TypeText(c.field, "*"), DialogAction::FocusOn(1031),
+                DialogAction::PressButton(1), While([&] { focused = FocusedId(); }), DialogAction::PressButton(2)});
+        EXPECT_EQ(RunTraceLogDialog(), DIALOG_CANCEL);
+        ExpectScriptDone();
+        EXPECT_EQ(Boxes().back().text, c.message);
+        EXPECT_EQ(focused, c.field);
+        EXPECT_EQ(theTraceSettings.level, 0);
+    }
+}
+
 // Clip distances: near below far, far at most 100000 times near.
 TEST_F(SettingsDialogs, ClipDistances)
 {
@@ -241,25 +314,32 @@ TEST_F(SettingsDialogs, ClipDistances)
     struct Case {
         const char *zNear, *zFar;
         const char* message;
+        int focused;  // a refused reading focuses its field; a comparison leaves the focus on OK
     };
     const Case cases[] = {
-        {"1", "100001", "zFar cannot be larget than 1.0e5 times zNear."},
-        {"500", "500", "zNear must be less that zFar."},
-        {"0.001", "100", "zNear: out of range: 0.01 to 1e+05"},
-        {"abc", "100", "zNear: malformed number"},
-        {"1", "100000", nullptr},
-        {"0.01", "10", nullptr},
+        {"1", "100001", "zFar cannot be larget than 1.0e5 times zNear.", 1},
+        {"500", "500", "zNear must be less that zFar.", 1},
+        {"0.001", "100", "zNear: out of range: 0.01 to 1e+05", 1000},
+        {"abc", "100", "zNear: malformed number", 1000},
+        {"1", "5", "zFar: out of range: 10 to 1e+06", 1001},
+        {"1", "100000", nullptr, 0},
+        {"0.01", "10", nullptr, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.zNear) + " " + c.zFar);
         const float nearBefore = project.nearClip;
         const size_t boxes = Boxes().size();
-        Script({DialogAction::TypeText(1000, c.zNear), DialogAction::TypeText(1001, c.zFar), DialogAction::PressButton(1)});
+        int focused = 0;
+        std::vector<DialogAction> script = {DialogAction::TypeText(1000, c.zNear), DialogAction::TypeText(1001, c.zFar),
+                                            DialogAction::FocusOn(1), DialogAction::PressButton(1)};
+        if (c.message) script.push_back(While([&] { focused = FocusedId(); }));
+        Script(script);
         const int result = RunEnvironmentDialogAdv(&project);
         if (c.message) {
             EXPECT_EQ(result, DIALOG_CANCEL);
             ASSERT_EQ(Boxes().size(), boxes + 1);
             EXPECT_EQ(Boxes().back().text, c.message);
+            EXPECT_EQ(focused, c.focused);
             EXPECT_EQ(project.nearClip, nearBefore);
         } else {
             EXPECT_EQ(result, DIALOG_OK);
@@ -483,7 +563,10 @@ TEST_F(SettingsDialogs, ViewportSampleCount)
         std::vector<DialogAction> script = {DialogAction::SetCheck(1064)};
         if (c.multisampling) script.push_back(DialogAction::SetCheck(1034, c.antiAliased));
         if (c.multisampling) script.push_back(DialogAction::TypeText(1000, c.typed));
+        script.push_back(DialogAction::FocusOn(1031));
         script.push_back(DialogAction::PressButton(1));
+        int focused = 0;
+        if (c.message) script.push_back(While([&] { focused = FocusedId(); }));
         Script(script);
         EXPECT_EQ(RunEditViewportDialog(), c.result);
         EXPECT_EQ(theViewOptions.workspace.samplesPerPixel, c.count);
@@ -494,6 +577,7 @@ TEST_F(SettingsDialogs, ViewportSampleCount)
         EXPECT_EQ(Shown().Opened(1045)->enabled, c.multisampling);
         if (c.message) {
             EXPECT_EQ(Boxes().back().text, c.message);
+            EXPECT_EQ(focused, 1000);
         } else {
             EXPECT_EQ(Boxes().size(), boxes);
         }

@@ -158,6 +158,44 @@ TEST_F(SoundDialogs, LoadedSoundThatOverlapsStaysInTheProject)
     EXPECT_EQ(reference->sound, one);
 }
 
+// Each refusal of the sound reference's OK, in the order they are read,
+// with its message and the control that then has the focus.
+TEST_F(SoundDialogs, SoundReferenceChecksFocusTheirControl)
+{
+    using A = DialogAction;
+    const struct {
+        const char* what;
+        std::vector<DialogAction> actions;
+        const char* message;
+        int focused;
+    } cases[] = {
+        {"blank name", {A::TypeText(1000, "   ")}, "Bad name", 1000},
+        {"taken name", {A::TypeText(1000, "other")}, "Name exists", 1000},
+        {"frame unreadable", {A::TypeText(1000, "fresh"), A::TypeText(1002, "x")}, "Bad number", 1002},
+        {"no sound chosen", {A::TypeText(1000, "fresh")}, "Please select a sound", 1054},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        SoundEl reference("voice", 0, 24);
+        int focused = 0;
+        std::string frameShown;
+        Script(c.actions + std::vector<DialogAction>{A::PressButton(1), While([&] {
+                                                         focused = FocusedId();
+                                                         frameShown = plat::RunningDialogs().back()->GetText(1002);
+                                                     }),
+                                                     A::PressButton(2)});
+        bool remove = false;
+        const size_t boxes = Boxes().size();
+        EXPECT_EQ(RunEditSoundRefDialog(&project, &reference, scene.get(), &remove), DIALOG_CANCEL);
+        ExpectScriptDone();
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back().text, c.message);
+        EXPECT_EQ(focused, c.focused);
+        EXPECT_EQ(frameShown, "0") << "the held start frame is shown again";
+        EXPECT_STREQ(reference.GetName(), "voice");
+    }
+}
+
 namespace {
 
 // An object element with the morph targets "a" and "smile" and a lip-sync track.
@@ -218,6 +256,42 @@ TEST_F(PhonemeDialogs, NewPhonemeTakesTheMorphRowAndLimitsItsFrames)
     EXPECT_EQ(made->lead, 1);
     EXPECT_EQ(made->tail, 2);
     EXPECT_FLOAT_EQ(made->value, 0.5f);
+}
+
+// Each refusal of the phoneme's OK, in the order the fields are read, with
+// its message and the field that then has the focus; nothing is stored.
+TEST_F(PhonemeDialogs, PhonemeChecksFocusTheirField)
+{
+    using A = DialogAction;
+    const struct {
+        int field;
+        const char* message;
+    } cases[] = {
+        {1001, "frame: bad number"}, {1002, "length: bad number"},  {1003, "value: bad number"},
+        {1006, "end value: bad number"}, {1004, "lead: bad number"}, {1005, "tail: bad number"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.message);
+        int focused = 0;
+        Script({A::Select(1055, 2), A::TypeText(c.field, "x"), A::PressButton(1), While([&] { focused = FocusedId(); }),
+                A::PressButton(2)});
+        PhonemeRef* made = nullptr;
+        const size_t boxes = Boxes().size();
+        EXPECT_EQ(RunEditPhonemeTrackDialog(&project, scene.get(), element, &made, 10), DIALOG_CANCEL);
+        ExpectScriptDone();
+        ASSERT_EQ(Boxes().size(), boxes + 1);
+        EXPECT_EQ(Boxes().back().text, c.message);
+        EXPECT_EQ(focused, c.field);
+        EXPECT_EQ(made, nullptr);
+        EXPECT_EQ(element->phonemes.First(), nullptr);
+    }
+    // The track dialog's one check: OK without an element chosen.
+    int focused = 0;
+    Script({A::PressButton(1), While([&] { focused = FocusedId(); }), A::PressButton(2)});
+    EXPECT_EQ(RunEditAddPhonemeTrackDialog(&project, scene.get(), nullptr), DIALOG_CANCEL);
+    ExpectScriptDone();
+    EXPECT_EQ(Boxes().back().text, "Please select a sound");
+    EXPECT_EQ(focused, 1054);
 }
 
 // Moving a phoneme keeps the track in frame order; the blank row deletes it;

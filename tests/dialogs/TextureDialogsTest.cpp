@@ -291,6 +291,59 @@ TEST_F(TextureDialogs, FaceFilesOfASchemeBringTheirSiblings)
     }
 }
 
+// Load gives a plain texture one image and a cube map its faces, whichever
+// mode the selector runs in: faces never land on a plain texture.
+TEST_F(TextureDialogs, SelectorLoadFollowsTheKindOfTheChoice)
+{
+    struct Case {
+        const char* name;
+        bool envMode;
+        bool cube;
+        std::vector<const char*> dialogs;  // shown, in the order they opened
+    } cases[] = {
+        {"plain, environment mode", true, false, {"GetTexture"}},
+        {"plain, texture mode", false, false, {"GetTexture"}},
+        {"cube, texture mode", false, true, {"GetTexture", "EditEnvironmentMapFiles"}},
+        {"cube, environment mode", true, true, {"GetTexture", "EditEnvironmentMapFiles"}},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = "t" + std::to_string(n++);
+        ProjectTexture* texture = AddTexture(name.c_str(), 24, c.cube);
+        // A cube map's faces keep the size its first face set.
+        const int side = c.cube ? 4 : 8;
+        const std::string file = WriteImage(name + "new.bmp", side, side);
+        plat::Headless().QueuePick(file);
+        plat::Headless().shownDialogs.clear();
+        std::vector<DialogAction> actions = {SelectRow(1021, TextureListText(*texture)), DialogAction::PressButton(1090)};
+        // The face dialog takes the file as the right face and its OK.
+        if (c.cube) actions.insert(actions.end(), {DialogAction::PressButton(1088), DialogAction::PressButton(1)});
+        actions.push_back(DialogAction::PressButton(2));
+        Script(actions);
+        TextureObject* chosen = nullptr;
+        EXPECT_EQ(RunGetTextureDialog(&chosen, c.envMode), DIALOG_CANCEL);
+        ExpectScriptDone();
+        std::vector<const char*> shown;
+        for (const auto& d : plat::Headless().shownDialogs) shown.push_back(d.templateName.c_str());
+        ASSERT_EQ(shown.size(), c.dialogs.size());
+        for (size_t i = 0; i < shown.size(); i++) EXPECT_STREQ(shown[i], c.dialogs[i]);
+        EXPECT_EQ(texture->texture->cubeMap, c.cube);
+        EXPECT_EQ(texture->fileNames[0], file);
+        ASSERT_NE(texture->texture->GetImage(0), nullptr);
+        EXPECT_EQ(texture->texture->GetImage(0)->width, side);
+        if (!c.cube) {
+            for (int face = 1; face < TextureObject::kFaceCount; face++)
+                EXPECT_EQ(texture->texture->GetImage(face), nullptr) << face;
+        }
+    }
+    // The face dialog itself refuses a plain texture.
+    TextureObject* plain = project->FindTexture("t0");
+    plat::Headless().shownDialogs.clear();
+    EXPECT_EQ(RunEditEnvironmentMapFilesDialog(project.get(), &plain), DIALOG_CANCEL);
+    EXPECT_TRUE(plat::Headless().shownDialogs.empty());
+}
+
 // Faces must be square and of one size; a refused one sets no face size.
 TEST_F(TextureDialogs, FaceImagesMustBeSquareAndOfOneSize)
 {

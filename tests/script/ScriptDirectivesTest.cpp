@@ -250,6 +250,34 @@ TEST_F(ScriptDirectives, APlugInShapeBuildsOutsideTheObjectEditorToo)
     ClearScriptRegistries();
 }
 
+// An animated plug-in is built for the frame it is asked for, which need
+// not be the frame its document shows (a scene evaluated for another frame,
+// a movie's frame, a ghost): frame () gives that frame.
+TEST_F(ScriptDirectives, AnAnimatedPlugInBuildsForTheFrameItIsAskedFor)
+{
+    const std::string path = MakeTempFolder() + "/rise.vqs";
+    std::ofstream(path) << "#plugin (\"object\", \"mesh\", \"Rise\");\n#animated\n#return ($s);\nshape $s;\n"
+                           "$s.Open ();\n$s.AddPoint ((0, 0, 0)); $s.AddPoint ((1, 0, 0));\n"
+                           "$s.AddPoint ((1, 10 + frame (), 0));\n"
+                           "$s.OpenFace (0, 0); $s.VertexN (0); $s.VertexN (1); $s.VertexN (2);\n"
+                           "$s.CloseFace ();\n$s.Close ();\n";
+    InstallScript(path.c_str());
+    ParametericPlugInCom shape("Rise");
+    shape.SetName("wall");
+    shape.Build();
+    Point3 top;
+    ASSERT_TRUE(shape.mesh && shape.mesh->GetPoint(2, top));
+    EXPECT_FLOAT_EQ(top.y, 10.0f);
+    for (int32_t frame : {12, 5, 5}) {
+        SCOPED_TRACE(frame);
+        shape.UpdateForFrame(&frame, nullptr);
+        ASSERT_TRUE(shape.mesh && shape.mesh->GetPoint(2, top));
+        EXPECT_FLOAT_EQ(top.y, 10.0f + float(frame));
+    }
+    EXPECT_TRUE(Boxes().empty());
+    ClearScriptRegistries();
+}
+
 TEST_F(ScriptDirectives, APlugInShapeBuildsByRunningItsScriptOnItsOwnValues)
 {
     const std::string path = MakeTempFolder() + "/grid.vqs";

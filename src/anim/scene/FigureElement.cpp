@@ -268,7 +268,7 @@ void EFigure::RefreshInstance()
     instance->UpdateBoneMatrices();
     instance->PrepareIKChains();
     instance->BeginEditMorphTarget();
-    if (instance->root)
+    if (instance->root && instance->HoldsComponents())
         instance->root->ForEachComponentArgs(&ComRec::CollectMorphTargetNames, nullptr, &morphTargets);
     instanceCounter = figure->changeCounter;
     PlaceInstance();

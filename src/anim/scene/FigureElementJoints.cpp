@@ -60,7 +60,7 @@ void EFigure::BindJointControllers()
         const JointDOF* dof = bone ? bone->GetJointDOF(letter) : nullptr;
         if (dof && !c->hasOpenValue) c->openValue = c->track->openValue = dof->defaultAngle;
     }
-    if (instance->root) instance->root->ResolveWeightBones(instance.get());
+    if (instance->root && instance->HoldsComponents()) instance->root->ResolveWeightBones(instance.get());
 }
 
 int32_t EFigure::SelectJointControllers(Bone* bone, bool select, char axis)

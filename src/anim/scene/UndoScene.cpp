@@ -324,6 +324,18 @@ void UndoEditController::Apply(ControllerSnapshot* snapshot)
     scene->LayoutTrackRows();
 }
 
+void UndoEditController::TakeBack()
+{
+    SuspendRecording quiet(scene);
+    if (snapshotBefore) snapshotBefore->Restore(nullptr, element, nullptr);
+    auto* figure = dynamic_cast<EFigure*>(element);
+    if (bindJointControllers && figure) figure->BindJointControllers();
+    element->UpdateControllers();
+    Evaluate(scene);
+    scene->RebuildTrackRows();
+    scene->LayoutTrackRows();
+}
+
 int32_t UndoEditController::Undo(Project*)
 {
     Apply(snapshotBefore.get());

@@ -106,6 +106,9 @@ public:
     ~UndoEditController() override;
     const char* GetName() const override { return "Edit Controller"; }
     void CaptureAfter();
+    // Puts the channel back as it was when the record was made, without
+    // touching the selection: an edit given up before it became a step.
+    void TakeBack();
     int32_t Undo(Project* project) override;
     int32_t Redo(Project* project) override;
 

@@ -87,7 +87,7 @@ void Figure::Draw(Draw3D* drawer, int shadingMode, int pass)
 
 void Figure::ResolveMaterials(Project* project)
 {
-    if (root) root->ResolveMaterials(project ? project->globalMaterials : nullptr, materials);
+    if (root && HoldsComponents()) root->ResolveMaterials(project ? project->globalMaterials : nullptr, materials);
     ResolveMaterialChainTextures(materials, project);
 }
 
@@ -123,7 +123,7 @@ int Figure::GlobalMaterialRenamed(Project*, const char* oldName, const char* new
 
 void Figure::ResolveObjectReferences(Project* project)
 {
-    if (root) root->ResolveObjectReferences(project);
+    if (root && HoldsComponents()) root->ResolveObjectReferences(project);
 }
 
 void Figure::ResolveFigureReferences(Project*) {}
@@ -520,7 +520,7 @@ void Figure::ClearMorphTargetOffsets()
 
 void Figure::BeginEditMorphTarget()
 {
-    if (root) root->ForEachComponent(&ComRec::BeginEditMorphTarget);
+    if (root && HoldsComponents()) root->ForEachComponent(&ComRec::BeginEditMorphTarget);
 }
 
 int Figure::MarkMorphTargetChanged(const char* name)

@@ -179,6 +179,9 @@ public:
 
     // ---- Components ----
     ComRec* FindComponent(const char* name) const;
+    // Whether any bone carries a component: the component names own every
+    // one, so a figure without them skips the walks that visit components.
+    bool HoldsComponents() const { return componentNames.root != nullptr; }
 
     // ---- Transforms and skins ----
     // Rest pose from the root, then every bone's named objects bound.

@@ -146,18 +146,27 @@ void Controller::MarkKeyFrame(int32_t frame)
 
 int32_t Controller::EditKey(Scene* scene, int32_t frame)
 {
-    // A recording scene keeps the channel as it was; the record goes on the
-    // list only when the dialog changed something.
+    // The key dialog changes the channel while it runs (Add Key, Delete Key,
+    // the expression switch). The channel's state before it is kept: on OK
+    // it becomes the undo record of a recording scene, on anything else it
+    // is put back at once, so that the curve and the undo history agree.
     UndoList* list = scene ? scene->RecordingList() : nullptr;
     std::unique_ptr<UndoEditController> record;
-    if (list) record = std::make_unique<UndoEditController>(scene, element, this, fullName.c_str());
+    if (scene && element) record = std::make_unique<UndoEditController>(scene, element, this, fullName.c_str());
     Element* owner = element;
     const bool vectors = channelType == CT_POINT3 || channelType == CT_ROTATION;
     const int32_t result =
         theControllerKeyDialogs->Run(vectors ? "EditKeyPoint3" : "EditKeyFloat", owner, scene, this, frame);
-    if (record && result == 1) {
-        record->CaptureAfter();
-        list->Add(std::move(record));
+    if (!record) return result;
+    if (result == 1) {
+        if (list) {
+            record->CaptureAfter();
+            list->Add(std::move(record));
+        }
+    } else {
+        // Restored by the channel's name: nothing of this object is read
+        // after it.
+        record->TakeBack();
     }
     return result;
 }

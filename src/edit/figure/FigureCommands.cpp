@@ -309,7 +309,8 @@ bool EditFigure::HandleFigureCommand(int32_t command, intptr_t parameter, ViewPa
         bones.push_back(nullptr);
         auto* chain = new IKChain(figure->NewIKChainName().c_str());
         chain->SetBones(figure, bones[0], bones[1], false);
-        if (RunEditIKChainDialog(figure, chain, nullptr, nullptr) != 1) {
+        bool deletePressed = false;
+        if (RunEditIKChainDialog(figure, chain, nullptr, &deletePressed) != 1 || deletePressed) {
             delete chain;
             return true;
         }

@@ -12,9 +12,11 @@
 #include "app/ToolbarStates.h"
 #include "app/ToolbarWindow.h"
 #include "foundation/CommandIds.h"
+#include "model/Bitmap.h"
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -89,6 +91,26 @@ const ToolEntry kPointTools[] = {{"Select  <a>", CMD_TOOL_SELECT, 1},
                                  {"Extrude Edges  <E>", CMD_TOOL_EXTRUDE_EDGES, 85}};
 
 constexpr int32_t kCaptionHeight = 18;
+// The icon of a plug-in button whose script has no picture of its own.
+constexpr int32_t kPlugInIcon = 86;
+
+// The "#button" picture of the installed mesh plug-in whose script this is,
+// recoloured for the current scheme in the button's three states.
+void GiveScriptPicture(ToolButton* button, void* script)
+{
+    ScriptEditService* service = GetScriptEditService();
+    if (!button || !script) return;
+    for (int32_t index = 0; index < service->MeshPlugInCount(); index++) {
+        if (service->MeshPlugIn(index).script != script) continue;
+        std::vector<uint32_t> record;
+        TBBitmap picture;
+        if (!service->MeshPlugInButton(index, &record) || !picture.InitFromIconData(record.data(), false)) return;
+        TBBitmap *normal = nullptr, *pressed = nullptr, *disabled = nullptr;
+        MakeScriptButtonBitmaps(picture, &normal, &pressed, &disabled);
+        button->SetBitmaps(normal, pressed, disabled);
+        return;
+    }
+}
 
 // Builds one list on a toolbar made only for building.
 class ListBuilder {
@@ -117,9 +139,9 @@ public:
     {
         for (const ToolEntry& e : entries) builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(big));
     }
-    void Radio(const ToolEntry& e, bool big)
+    ToolButton* Radio(const ToolEntry& e, bool big)
     {
-        builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(big));
+        return builder.AddRadioButton(&x, &y, e.command, e.icon, e.hint, SizeClass(big));
     }
     template <size_t N> void Toggles(const AxisEntry (&entries)[N])
     {
@@ -229,9 +251,13 @@ ToolButton* Edit3D::BuildToolbar(int32_t forMode)
         b.Radios(kEditTools, true);
         b.Caption("Shapes");
         b.Radios(kShapes, true);
-        // One button per installed plug-in shape script, in the list's order.
-        for (size_t i = 0; i < state.plugInNames.size() && i <= size_t(CMD_TOOL_PLUG_IN_LAST - CMD_TOOL_PLUG_IN_FIRST); i++)
-            b.Radio({state.plugInNames[i].c_str(), CMD_TOOL_PLUG_IN_FIRST + int32_t(i), 86}, true);
+        // One button per installed plug-in shape script, in the list's order,
+        // showing the script's own picture when it has one.
+        for (size_t i = 0; i < state.plugInNames.size() && i <= size_t(CMD_TOOL_PLUG_IN_LAST - CMD_TOOL_PLUG_IN_FIRST); i++) {
+            ToolButton* button =
+                b.Radio({state.plugInNames[i].c_str(), CMD_TOOL_PLUG_IN_FIRST + int32_t(i), kPlugInIcon}, true);
+            GiveScriptPicture(button, i < state.plugInScripts.size() ? state.plugInScripts[i] : nullptr);
+        }
         break;
     case MODE_AXIS:
         b.Caption("Tools");

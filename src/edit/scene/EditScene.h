@@ -398,6 +398,10 @@ public:
     // Selects knots and segments of the selected element's path, or drags a
     // selected knot's value or tangent as one "edit path" step.
     int32_t DragEditPath(ViewPane* pane, int32_t x, int32_t y, int32_t button, bool pressed);
+    // Edit Path's double click: on a key of a selected element's "position"
+    // path the key dialog at that key's frame, on a segment the segment
+    // dialog, inside the step "edit path". False when nothing was hit.
+    bool EditPathAt(ViewPane* pane, int32_t x, int32_t y);
 
     // ---- Controllers from the views (SceneElementControllers.cpp) ----
     // Ends the face-target pick: every selected element but targets faces

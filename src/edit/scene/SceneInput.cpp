@@ -202,9 +202,13 @@ int32_t EditScene::DoubleClick(ViewPane* pane, int32_t x, int32_t y, int32_t but
         EditIKChainAt(pane, x, y);
         return 1;
     }
-    // Edit Path's key dialogs and Rotate Bone's axis dialog come with their
-    // tools; the element under the pointer opens its own dialog.
-    if (tool == SCENE_TOOL_EDIT_PATH) return 1;
+    // Edit Path opens the dialogs of its path's keys and segments, Rotate
+    // Bone its axis dialog; elsewhere the element under the pointer opens
+    // its own dialog.
+    if (tool == SCENE_TOOL_EDIT_PATH) {
+        EditPathAt(pane, x, y);
+        return 1;
+    }
     if (tool == SCENE_TOOL_ROTATE_BONE) {
         Element* owner = nullptr;
         Bone* bone = nullptr;

@@ -7,6 +7,7 @@
 #include "anim/scene/UndoScene.h"
 #include "app/FrameWindow.h"
 #include "app/StatusWindow.h"
+#include "dialogs/KeyDialogs.h"
 #include "edit/base/DragCallback.h"
 #include "edit/scene/EditScene.h"
 #include "edit/base/PickIdentity.h"
@@ -231,4 +232,52 @@ int32_t EditScene::DragEditPath(ViewPane* pane, int32_t x, int32_t y, int32_t bu
     }
     redrawViews = true;
     return 1;
+}
+
+// ---- The double click ----------------------------------------------------------------------
+
+bool EditScene::EditPathAt(ViewPane* pane, int32_t x, int32_t y)
+{
+    Scene* s = EditedScene();
+    if (!s || !pane) return false;
+    Element* element = nullptr;
+    if (FastSelect) {
+        PickIdentity pick;
+        PickElementAt(pane, x, y, &pick);
+        element = pick.element;
+    } else {
+        element = FindDragElement(pane, x, y);
+    }
+    Bezier* curve = element && element->selected ? PathOf(element) : nullptr;
+    Controller* controller = curve ? element->FindController("position") : nullptr;
+    if (!controller) return false;
+    int32_t index = 0;
+    if (curve->PickKnot(pane, kIdentity, x, y, index) && curve->GetKnot(index)) {
+        // The key edit records its own undo on OK and puts the channel back
+        // on Cancel.
+        BeginUndo("edit path");
+        controller->EditKey(s, curve->GetKnotFrame(index));
+        if (EndUndo()) SetScreenFlag(true);
+    } else if (curve->PickSegment(pane, kIdentity, x, y, index) && curve->GetKnot(index)) {
+        const int32_t count = curve->knotCount;
+        const int32_t after = index + 1 < count ? index + 1 : curve->closed && count > 1 ? 0 : -1;
+        if (after < 0) return false;
+        BeginUndo("edit path");
+        auto record = std::make_unique<UndoEditController>(s, element, controller, "position");
+        if (RunElementPosSegmentDialog(element, s, curve, curve->GetKnot(index), curve->GetKnot(after)) != 0) {
+            record->CaptureAfter();
+            AddUndoRecord(std::move(record));
+            curve->Recompute();
+            controller->track->changed = true;
+            s->UpdateElementControllers();
+            s->EvaluateAtFrame(s->GetCurrentFrame());
+        }
+        if (EndUndo()) SetScreenFlag(true);
+    } else {
+        return false;
+    }
+    s->RebuildTrackRows();
+    RefreshSceneTimelineWindows();
+    redrawViews = redrawTrack = updateTimeline = true;
+    return true;
 }

@@ -172,12 +172,10 @@ void EditScene::EditControllerKey(Controller* controller)
 {
     Scene* s = EditedScene();
     if (!s || !controller || !controller->element) return;
+    // The key edit records its own step on OK and puts the channel back on
+    // anything else.
     BeginUndo("edit controller");
-    auto record = std::make_unique<UndoEditController>(s, controller->element, controller,
-                                                       controller->fullName.c_str());
     if (controller->EditKey(s, s->GetCurrentFrame()) == 1) {
-        record->CaptureAfter();
-        AddUndoRecord(std::move(record));
         s->EvaluateAtFrame(s->GetCurrentFrame());
         s->LayoutTrackRows();
         s->RebuildTrackRows();

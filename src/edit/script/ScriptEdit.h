@@ -83,6 +83,16 @@ public:
         (void)index, (void)out;
         return false;
     }
+    // The "#button" picture of the installed mesh plug-in at the index, as an
+    // icon record: width, height, 2, the background and ink colours
+    // (0x00RRGGBB), then one word per row, top row first, the leftmost pixel
+    // in bit width - 1. False when the script gives none (its button shows
+    // the plug-in icon).
+    virtual bool MeshPlugInButton(int32_t index, std::vector<uint32_t>* record)
+    {
+        (void)index, (void)record;
+        return false;
+    }
     virtual int32_t ExportPlugInCount() { return 0; }
     virtual PlugIn ExportPlugIn(int32_t index)
     {

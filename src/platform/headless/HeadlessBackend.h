@@ -79,6 +79,7 @@ public:
         std::vector<ControlSnapshot> opened;    // the controls when it opened
         std::vector<ControlSnapshot> closed;    // and when it ended
         int result = 0;
+        std::vector<int> unknownIds;            // asked for, not in its template (Dialog::UnknownIds)
         const ControlSnapshot* Opened(int id) const;
         const ControlSnapshot* Closed(int id) const;
     };

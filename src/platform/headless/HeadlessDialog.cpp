@@ -64,6 +64,7 @@ void HeadlessBackend::HideModeless(Dialog& dialog)
         if (it->second < shownDialogs.size()) {
             shownDialogs[it->second].closed = dialog.Snapshot();
             shownDialogs[it->second].result = dialog.Result();
+            shownDialogs[it->second].unknownIds = dialog.UnknownIds();
         }
         modelessRecords.erase(it);
         return;
@@ -109,6 +110,7 @@ void HeadlessBackend::RunDialog(Dialog& dialog)
     DialogRecord& done = shownDialogs[index];
     done.closed = dialog.Snapshot();
     done.result = dialog.Result();
+    done.unknownIds = dialog.UnknownIds();
 }
 
 } // namespace plat

@@ -10,12 +10,18 @@
 // rendered. And the mesh dialog of a component of 10^5 quads on the headless
 // back end: filled (its statistics counted) and cancelled. And the item list of
 // a scene of 10,000 elements named in no order: filled, sorted, cancelled.
+// And a drag on the colour dialog's hexagon on the toolkit: each pointer
+// event handled as the dialog gets it (the colour picked, the fields
+// rewritten, the picture drawn on the screen and the display synchronised).
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/Scene.h"
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/FigureDocuments.h"
 #include "app/AppState.h"
+#include "app/DialogRunner.h"
+#include "app/WinEvent.h"
+#include "dialogs/ColorDialogs.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
 #include "dialogs/EditUVDialog.h"
@@ -57,6 +63,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <functional>
 #include <memory>
@@ -388,6 +395,99 @@ KX_FIRST_PAINT(MorphTarget, [](BenchProject&) {
     request.target = made.get();
     RunNewMorphTargetDialog(request);
 });
+
+// ---- A drag on the colour dialog's hexagon ----
+
+// Once the dialog is on the screen and drawn: a press on the hexagon, then
+// one measured pointer move an iteration, circling the centre so that every
+// event picks a new hue and saturation; then Cancel.
+struct HexagonDrag {
+    benchmark::State* state = nullptr;
+    bool done = false;
+    std::vector<double> times;
+};
+HexagonDrag theDrag;
+
+void DragWhenPainted(void*)
+{
+    if (theDrag.done || !watch.waiting) return;
+    Fl_Window* shown = nullptr;
+    for (Fl_Window* w = Fl::first_window(); w; w = Fl::next_window(w)) {
+        Fl_X* x = Fl_X::i(w);
+        if (w->shown() && x && !x->wait_for_expose && !w->damage()) shown = w;
+    }
+    auto* dialog = dynamic_cast<BaseColorDialog*>(theDialogStack.currentDialog);
+    if (!shown || !dialog) return;
+    watch.waiting = false;
+    theDrag.done = true;
+    int l = 0, b = 0, r = 0, t = 0;
+    if (!dialog->GetControlBounds(BaseColorDialog::kPickerArea, &l, &b, &r, &t)) {
+        theDrag.state->SkipWithError("the dialog has no picker area");
+    } else {
+        const int cx = l + dialog->hexRect.left + 52, cy = b + dialog->hexRect.bottom + 60;
+        WinEvent event;
+        event.kind = WE_BUTTON_DOWN;
+        event.buttons = 1;
+        event.code = cx;
+        event.extra = cy;
+        dialog->HandleEvent(&event);
+        event.kind = WE_MOUSE_MOVE;
+        event.buttons = WE_MASK_LEFT;
+        int step = 0;
+        for (auto _ : *theDrag.state) {
+            const double angle = step * 0.37, radius = 10 + step % 40;
+            step++;
+            event.code = cx + static_cast<int>(radius * std::cos(angle));
+            event.extra = cy + static_cast<int>(radius * std::sin(angle));
+            const Clock::time_point start = Clock::now();
+            dialog->HandleEvent(&event);
+            XSync(fl_display, False);
+            const double ms = std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+            theDrag.times.push_back(ms);
+            theDrag.state->SetIterationTime(ms / 1000.0);
+        }
+        theDrag.state->SetLabel(std::to_string(dialog->hue) + "," + std::to_string(dialog->saturation));
+    }
+    std::vector<plat::Dialog*> running = plat::RunningDialogs();
+    if (!running.empty())
+        plat::PostMessage(running.back()->GetWindow(), plat::WM_COMMAND, plat::MakeWParam(plat::IDCANCEL, 0), 0);
+}
+
+void BM_HexagonDrag(benchmark::State& state)
+{
+    plat::Backend* backend = Display();
+    if (!backend) {
+        state.SkipWithError("no X display");
+        return;
+    }
+    plat::SetUIThread();
+    plat::InstallBackend(backend);
+    plat::ResetQueue();
+    SetDialogResponder(nullptr);
+    theDrag = HexagonDrag{&state, false, {}};
+    watch = Watch{Clock::now(), -1, true};
+    Fl::add_check(DragWhenPainted);
+    Fl::add_idle(KeepAwake);
+    uint8_t red = 200, green = 60, blue = 40;
+    RunColorDialog(&red, &green, &blue);
+    Fl::remove_idle(KeepAwake);
+    Fl::remove_check(DragWhenPainted);
+    watch.waiting = false;
+    plat::ResetWindows();
+    plat::ResetQueue();
+    plat::InstallBackend(&plat::Headless());
+    if (!theDrag.done) {
+        state.SkipWithError("the dialog was not painted");
+        return;
+    }
+    std::vector<double>& times = theDrag.times;
+    if (!times.empty()) {
+        std::sort(times.begin(), times.end());
+        state.SetLabel("an event: median " + std::to_string(times[times.size() / 2]).substr(0, 6) + " ms, worst " +
+                       std::to_string(times.back()).substr(0, 6) + " ms");
+    }
+}
+BENCHMARK(BM_HexagonDrag)->UseManualTime()->Iterations(500)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

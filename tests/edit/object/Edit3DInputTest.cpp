@@ -11,6 +11,10 @@
 #include "app/StatusWindow.h"
 #include "app/ToolbarStates.h"
 #include "app/ToolbarWindow.h"
+#include "model/Bitmap.h"
+#include "edit/script/ScriptEdit.h"
+#include "app/ToolbarIcons.h"
+#include "app/GuiColors.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/KnotDialogs.h"
 #include "dialogs/MeshElementDialogs.h"
@@ -353,6 +357,66 @@ TEST_F(Edit3DInputTest, EditModeToolbarListsThePlugInShapesAfterTheShapes)
     EXPECT_EQ(radios[radios.size() - 2], std::make_pair(int32_t{CMD_TOOL_PLUG_IN_FIRST}, 86));
     EXPECT_EQ(radios.back(), std::make_pair(CMD_TOOL_PLUG_IN_FIRST + 1, 86));
     EXPECT_EQ(buttons.back()->hint, "spring");
+    FreeToolButtonList(list);
+}
+
+// A plug-in whose script gives a "#button" picture shows it, recoloured in
+// the scheme's button colours for its three states; one without keeps the
+// plug-in icon.
+TEST_F(Edit3DInputTest, APlugInButtonShowsItsScriptsPicture)
+{
+    static int gearScript = 0, springScript = 0;
+    class Installed : public ScriptEditService {
+    public:
+        int32_t MeshPlugInCount() override { return 2; }
+        PlugIn MeshPlugIn(int32_t index) override
+        {
+            PlugIn p;
+            p.name = index == 0 ? "spring" : "gear";
+            p.script = index == 0 ? &springScript : &gearScript;
+            return p;
+        }
+        bool MeshPlugInButton(int32_t index, std::vector<uint32_t>* record) override
+        {
+            if (index != 1) return false;
+            // 4 by 2: the left column and the top-right pixel inked.
+            *record = {4, 2, 2, 0x999999, 0x000000, 0x9, 0x8};
+            return true;
+        }
+    } installed;
+    SetScriptEditService(&installed);
+    // The buttons follow the editor's own list, here in another order.
+    editor->state.plugInNames = {"gear", "spring"};
+    editor->state.plugInScripts = {&gearScript, &springScript};
+    ToolButton* list = editor->BuildToolbar(MODE_EDIT);
+    SetScriptEditService(nullptr);
+    ToolbarWindow finder(nullptr, nullptr, 0);
+    finder.buttons = list;
+    const ToolButton* gear = finder.FindButton(CMD_TOOL_PLUG_IN_FIRST);
+    const ToolButton* spring = finder.FindButton(CMD_TOOL_PLUG_IN_FIRST + 1);
+    ASSERT_TRUE(gear && spring);
+    EXPECT_FALSE(spring->HasOwnBitmaps());
+    EXPECT_EQ(spring->icon, 86);
+    ASSERT_TRUE(gear->HasOwnBitmaps());
+    const struct {
+        const TBBitmap* bitmap;
+        int background, ink;
+    } states[] = {{gear->normalBitmap, GC_BUTTON_FACE, GC_TEXT},
+                  {gear->pressedBitmap, GC_BUTTON_PRESSED, GC_HIGHLIGHT_TEXT},
+                  {gear->disabledBitmap, GC_BUTTON_FACE, GC_DIMMED_TEXT}};
+    for (const auto& s : states) {
+        ASSERT_NE(s.bitmap, nullptr);
+        EXPECT_EQ(s.bitmap->width, 4);
+        EXPECT_EQ(s.bitmap->height, 2);
+        ASSERT_EQ(s.bitmap->colourTable.size(), 2u);
+        EXPECT_EQ(s.bitmap->colourTable[0], SwapRedBlue(GuiColor(s.background)));
+        EXPECT_EQ(s.bitmap->colourTable[1], SwapRedBlue(GuiColor(s.ink)));
+    }
+    // Rows bottom first, the leftmost pixel in the highest bit: the top row
+    // 1001, the bottom row 1000.
+    EXPECT_EQ(gear->normalBitmap->pixels[0] >> 4, 0x8);
+    EXPECT_EQ(gear->normalBitmap->pixels[4] >> 4, 0x9);
+    finder.buttons = nullptr;
     FreeToolButtonList(list);
 }
 

@@ -614,6 +614,41 @@ TEST_F(ScanlinePreview, RenderImageRendersOnTheRenderThreadInTheBoxsColour)
     EXPECT_EQ(preview->progress.percent, 100);
 }
 
+// The background colour picked in the still image's output settings
+// ("..." after "Background:", then the colour editor) fills the rendered
+// image around the box; the box keeps its own colour.
+TEST_F(ScanlinePreview, TheBackgroundPickedInTheOutputSettingsFillsTheImage)
+{
+    const uint32_t savedBackground = OutputImageSpec.background;
+    CurrentProject->imageSize = {200, 150};
+    using plat::DialogAction;
+    // The colour editor's red, green and blue fields are 1008 to 1010.
+    plat::Headless().QueueDialogActions({DialogAction::PressButton(1088), DialogAction::TypeText(1008, "30"),
+                                         DialogAction::FocusOn(1009), DialogAction::TypeText(1009, "200"),
+                                         DialogAction::FocusOn(1010), DialogAction::TypeText(1010, "90"),
+                                         DialogAction::FocusOn(1008), DialogAction::PressButton(1),
+                                         DialogAction::PressButton(1)});
+    editor->PrepareRenderPreview(true, 0);
+    preview->firstView.Assign(view);
+    theFrame->SetEditMode(EDIT_PREVIEW, false);
+    WinEvent start;
+    start.kind = WE_COMMAND;
+    start.code = CMD_BEGIN_RENDER;
+    preview->HandleCommand(&start, graphics->currentPane);
+    FinishRenders();
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+    EXPECT_TRUE(plat::Headless().dialogScriptErrors.empty());
+    ASSERT_NE(preview->CurrentImage(), nullptr);
+    const TBBitmap24* image = preview->CurrentImage();
+    for (const auto& [x, y] : {std::pair{0, 0}, std::pair{199, 149}, std::pair{20, 75}}) {
+        const uint8_t* p = image->Row(y) + size_t(x) * (image->bitsPerPixel / 8);
+        EXPECT_EQ((std::vector<int>{p[2], p[1], p[0]}), (std::vector<int>{30, 200, 90})) << x << "," << y;
+    }
+    EXPECT_EQ(Middle(image), (std::vector<int>{121, 24, 12}));
+    EXPECT_EQ(OutputImageSpec.background, 0x5AC81Eu);
+    OutputImageSpec.background = savedBackground;
+}
+
 // On the GUI thread the render runs the pumps: a close request seen
 // waiting stops it, and no half-made picture is left.
 TEST_F(ScanlinePreview, AGuiThreadRenderPumpsAndStopsForAWaitingClose)

@@ -9,6 +9,8 @@
 #include "anim/curves/Bezier.h"
 #include "anim/scene/UndoScene.h"
 #include "edit/scene/ScenePathEdit.h"
+#include "edit/scene/SceneEditorServices.h"
+#include "platform/Dialog.h"
 #include "platform/MessageQueue.h"
 
 #include <cmath>
@@ -227,4 +229,55 @@ TEST_F(ScenePathEditTest, AnElementWithoutKeysOrNotSelectedIsNotEdited)
     Press({10, 0, 0});
     EXPECT_FALSE(path->knots[1].selected);
     EXPECT_EQ(StepCount(), 0);
+}
+
+// A double click on a key of the path opens the key dialog at that key's
+// frame, on a segment the segment dialog, each inside "edit path": a
+// confirmed edit is one step; Delete Key followed by Cancel leaves the path
+// and the history as they were.
+TEST_F(ScenePathEditTest, ADoubleClickOpensTheKeyOrTheSegmentDialog)
+{
+    using plat::DialogAction;
+    InstallSceneEditorServices();  // the key dialogs as the program runs them
+    SetDialogResponder(nullptr);
+    auto doubleClick = [&](const Point3& p) {
+        const auto [x, y] = Pixel(p);
+        editor->DoubleClick(pane, x, y, 1);
+    };
+    const auto before = Knots();
+    std::string title, frameShown;
+    plat::Headless().QueueDialogActions({DialogAction::Run([&](plat::Dialog& d) {
+                                             title = d.GetText(1079);
+                                             frameShown = d.GetText(1004);
+                                         }),
+                                         DialogAction::PressButton(1089), DialogAction::PressButton(2)});
+    doubleClick({10, 0, 0});
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+    EXPECT_EQ(title, "Edit Key: Position");
+    EXPECT_EQ(frameShown, "10");
+    path = target->FindController("position")->track->pointCurve.get();
+    ExpectSameKnots(Knots(), before);
+    EXPECT_EQ(StepCount(), 0);
+
+    plat::Headless().QueueDialogActions({DialogAction::TypeText(1002, "3"), DialogAction::PressButton(1)});
+    doubleClick({20, 0, 0});
+    path = target->FindController("position")->track->pointCurve.get();
+    EXPECT_FLOAT_EQ(path->knots[2].value.y, 3.0f);
+    EXPECT_EQ(NewestStep(scene), "edit path");
+    EXPECT_EQ(StepCount(), 1);
+
+    plat::Headless().QueueDialogActions({DialogAction::Run([&](plat::Dialog& d) {
+                                             EXPECT_EQ(d.GetText(1079), "0");
+                                             EXPECT_EQ(d.GetText(1080), "10");
+                                         }),
+                                         DialogAction::SetCheck(1063), DialogAction::TypeText(1001, "4"),
+                                         DialogAction::PressButton(1)});
+    doubleClick({5, 0, 0});
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+    EXPECT_EQ(path->knots[0].easeOutMode, 3);
+    EXPECT_EQ(path->knots[0].easeOutFrames, 4);
+    EXPECT_EQ(StepCount(), 2);
+    ASSERT_TRUE(scene->undoList->Undo(nullptr));
+    path = target->FindController("position")->track->pointCurve.get();
+    EXPECT_EQ(path->knots[0].easeOutMode, 0);
 }

@@ -404,3 +404,30 @@ TEST_F(ScenePoseTest, ASequenceTurnKeysTheFrameAndACancelTakesBackExactlyWhatItD
         EXPECT_EQ(records, commit ? 1 : 0);
     }
 }
+
+// With the IK tool a double click on a chain's goal handle (at the end bone's
+// tip) opens the chain's scene dialog; a cancelled dialog leaves no undo step.
+TEST_F(ScenePoseTest, AnIKToolDoubleClickOnAChainsGoalOpensItsDialog)
+{
+    Figure* figure = AddReachingFigure("reacher");
+    ASSERT_NE(figure, nullptr);
+    scene->DeleteElement(element);
+    element = scene->AddFigureElement(figure);
+    editor->SetScene(scene);
+    ASSERT_TRUE(element && element->instance);
+    scene->EvaluateAtFrame(0);
+    Bone* hand = element->instance->FindBone("hand");
+    ASSERT_NE(hand, nullptr);
+    editor->SelectTool(SCENE_TOOL_INVERSE_KINEMATICS, 1);
+    Point3 to;
+    element->GetBoneTipWorldPosition(&to, hand);
+    const auto [x, y] = Pixel(to);
+    const size_t shownBefore = plat::Headless().shownDialogs.size();
+    const std::string stepBefore = NewestStep(scene);
+    plat::Headless().QueueDialogActions({plat::DialogAction::PressButton(plat::IDCANCEL)});
+    editor->DoubleClick(pane, x, y, 1);
+    const auto& shown = plat::Headless().shownDialogs;
+    ASSERT_EQ(shown.size(), shownBefore + 1);
+    EXPECT_EQ(shown.back().templateName, "EditIKChainScene");
+    EXPECT_EQ(NewestStep(scene), stepBefore);
+}
