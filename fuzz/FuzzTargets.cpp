@@ -1,6 +1,9 @@
 #include "FuzzTargets.h"
 
 #include "anim/sound/SoundMetaData.h"
+#include "formats/LWOformat.h"
+#include "formats/OBJformat.h"
+#include "formats/STLformat.h"
 #include "formats/_3DSformat.h"
 #include "foundation/GPScan.h"
 #include "foundation/ProgramSwitches.h"
@@ -25,6 +28,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -225,6 +229,66 @@ void Run3DS(const uint8_t* data, size_t size)
     ForgetBoxes();
 }
 
+// A model read by a format and, when it reads, written again by the writers
+// that format has: the writers meet what the reader let through.
+void ReadAndWriteBack(ImportExportInterface& format, const std::string& path, const char* extension,
+                      const std::function<void(Project*, Object*)>& write)
+{
+    Project* project = NewProject("fuzz");
+    if (!project) return;
+    Object* object = format.Import(project, path.c_str(), (ScratchFolder() + "/").c_str(), "input", extension);
+    while (object) {
+        Object* next = static_cast<Object*>(object->next);
+        object->next = nullptr;
+        write(project, object);
+        delete object;
+        object = next;
+    }
+    CloseProject(project);
+    ForgetBoxes();
+}
+
+// An OBJ file and, after its first zero byte, the library "input.mtl" beside
+// it (the OBJ names it with "mtllib input.mtl").
+void RunOBJ(const uint8_t* data, size_t size)
+{
+    const uint8_t* zero = static_cast<const uint8_t*>(std::memchr(data, 0, size));
+    const size_t objSize = zero ? size_t(zero - data) : size;
+    const std::string path = ScratchPath(".obj"), library = ScratchPath(".mtl");
+    const std::string saved = ScratchPath("-saved.obj"), savedLibrary = ScratchPath("-saved.mtl");
+    if (!WriteScratch(path, data, objSize)) return;
+    if (!WriteScratch(library, zero ? zero + 1 : data, zero ? size - objSize - 1 : 0)) return;
+    ReadAndWriteBack(TheOBJFormat(), path, "obj", [&](Project* project, Object* object) {
+        TheOBJFormat().ExportObjectText(saved.c_str(), project, object);
+    });
+    for (const std::string& p : {path, library, saved, savedLibrary}) std::remove(p.c_str());
+}
+
+// An STL file, text or binary, written again both ways.
+void RunSTL(const uint8_t* data, size_t size)
+{
+    const std::string path = ScratchPath(".stl"), saved = ScratchPath("-saved.stl");
+    if (!WriteScratch(path, data, size)) return;
+    ReadAndWriteBack(TheSTLFormat(), path, "stl", [&](Project* project, Object* object) {
+        TheSTLFormat().ExportObjectText(saved.c_str(), project, object);
+        TheSTLFormat().ExportObjectBinary(saved.c_str(), project, object);
+    });
+    std::remove(path.c_str());
+    std::remove(saved.c_str());
+}
+
+// A LightWave object file, its object written again as binary STL.
+void RunLWO(const uint8_t* data, size_t size)
+{
+    const std::string path = ScratchPath(".lwo"), saved = ScratchPath("-saved.stl");
+    if (!WriteScratch(path, data, size)) return;
+    ReadAndWriteBack(TheLWOFormat(), path, "lwo", [&](Project* project, Object* object) {
+        TheSTLFormat().ExportObjectBinary(saved.c_str(), project, object);
+    });
+    std::remove(path.c_str());
+    std::remove(saved.c_str());
+}
+
 // ---- Scripts ----------------------------------------------------------------
 
 // The text of an input: its bytes up to the first zero byte, as the compiler
@@ -397,6 +461,9 @@ const FuzzTarget FuzzTargets[] = {
     {"settings", RunSettings},
     {"wav", RunWav},
     {"3ds", Run3DS},
+    {"obj", RunOBJ},
+    {"stl", RunSTL},
+    {"lwo", RunLWO},
     {"script", RunScript},
     {"scriptrun", RunScriptRun, true},
     {nullptr, nullptr},

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Fuzzes one reader for a number of seconds under AddressSanitizer and
 # UndefinedBehaviorSanitizer:  fuzz/run.sh TARGET SECONDS [JOBS]
-# Targets: projectfile gpscan bmp gif png jpeg settings wav 3ds script scriptrun.
+# Targets: projectfile gpscan bmp gif png jpeg settings wav 3ds obj stl lwo script scriptrun.
 # Crashing inputs land in
 # build/fuzz/artifacts/TARGET/; copy each into tests/data/fuzz/TARGET/ once
 # its cause is fixed, where the replay test reads it on every test run.
@@ -33,7 +33,10 @@ mkdir -p "$corpus" "$artifacts"
 family=$target
 [ "$target" = scriptrun ] && family=script
 seeds=()
-for dir in fuzz/seeds/$family tests/data/fuzz/$target; do
+# The STL target also starts from OpenSCAD's test files where they are installed.
+extra=()
+[ "$target" = stl ] && extra=(/usr/share/openscad/testdata/stl)
+for dir in fuzz/seeds/$family tests/data/fuzz/$target "${extra[@]}"; do
     [ -d "$dir" ] && seeds+=("$dir")
 done
 dict=()
@@ -77,6 +80,10 @@ case $target in
     # checked against the bytes of its chunk: no input of a fuzzer's size
     # needs a block of more than a few MB (the writer's copy included).
     3ds) limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=$((512 * 1024))) ;;
+    # An OBJ, STL or LightWave file's lists grow with its lines and facets, a few bytes
+    # of input each: no input of a fuzzer's size needs a block of more than
+    # a few MB, meshes and the writers' copies included.
+    obj | stl | lwo) limits=(-timeout=10 -rss_limit_mb=1024 -malloc_limit_mb=64 -max_len=$((256 * 1024))) ;;
     # A text compiles in milliseconds. A run takes at most 50,000 steps (the
     # target's budget, which long strings and large arrays spend faster) and
     # its declared arrays, at most the script's 1 GiB, made at its start and
@@ -89,7 +96,8 @@ esac
 closed=1
 case $target in script | scriptrun) closed=3 ;; esac
 dict=("${dict[@]/#-dict=/-dict=$root/}")
-seeds=("${seeds[@]/#/$root/}")
+seeds=("${seeds[@]/#fuzz/$root/fuzz}")
+seeds=("${seeds[@]/#tests/$root/tests}")
 cd "$logs"
 "$root/build/fuzz/fuzz/fuzz_$target" -max_total_time="$seconds" "${limits[@]}" \
     "${parallel[@]}" "${dict[@]}" -print_final_stats=1 -close_fd_mask=$closed \

@@ -1,5 +1,8 @@
 #include "formats/ImportExport.h"
 
+#include "formats/LWOformat.h"
+#include "formats/OBJformat.h"
+#include "formats/STLformat.h"
 #include "formats/_3DSformat.h"
 #include "foundation/GPScan.h"
 #include "foundation/Paths.h"
@@ -233,6 +236,9 @@ ImportExportInterface* FindImportFormat(const std::string& extension)
         if (WithoutDot(format->GetDefaultExtension()) == extension) return format;
     // The program's own formats, one object each.
     if (extension == "3ds") return &The3DSFormat();
+    if (extension == "stl") return &TheSTLFormat();
+    if (extension == "obj") return &TheOBJFormat();
+    if (extension == "lwo") return &TheLWOFormat();
     return nullptr;
 }
 

@@ -11,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <string>
 
 class GuiColorScheme;
 class ToolButton;
@@ -355,6 +356,13 @@ public:
     // ---- Object menu (Edit3DObjectCommands.cpp) ----
     // Properties (3003); 0 for another id.
     int32_t HandleObjectCommand(int32_t id);
+    // Object > New: a new object edited, its properties dialog asked for.
+    int32_t NewObjectCommand();
+    // Object > Delete: asked with the reference count; what referred to the
+    // object then refers to a missing one, and the editor moves on to the
+    // project's current object (a new one when none is left).
+    int32_t DeleteObjectCommand();
+    static std::string DeleteObjectQuestion(const char* name, int32_t references);
     // Object > Export: the save picker over the export plug-ins; the chosen
     // one writes the object ("Error writing file..." when it fails).
     int32_t ExportObject();

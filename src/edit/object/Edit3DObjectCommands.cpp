@@ -5,6 +5,7 @@
 // picker.
 #include "app/FilePaths.h"
 #include "app/FileTypeList.h"
+#include "app/FrameWindow.h"
 #include "app/ItemMenus.h"
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
@@ -12,8 +13,11 @@
 #include "edit/object/Edit3D.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/CommandIds.h"
+#include "formats/OBJformat.h"
+#include "formats/STLformat.h"
 #include "formats/_3DSformat.h"
 #include "foundation/Messages.h"
+#include "foundation/OSLayer.h"
 #include "foundation/Paths.h"
 #include "model/Object.h"
 #include "projectfile/ProjectFile.h"
@@ -35,6 +39,21 @@ bool Export3DSEntry(const char* path, Project* project, Object* object, ScriptOb
     return The3DSFormat().ExportObjectBinary(path, project, object);
 }
 
+bool ExportOBJEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return TheOBJFormat().ExportObjectText(path, project, object);
+}
+
+bool ExportSTLTextEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return TheSTLFormat().ExportObjectText(path, project, object);
+}
+
+bool ExportSTLBinaryEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return TheSTLFormat().ExportObjectBinary(path, project, object);
+}
+
 constexpr const char* kImportFilter = "3D Studio (*.3ds)|*.3ds|STL (*.stl)|*.stl|Lightwave (*.lwo)|*.lwo|"
                                       "Wavefront (*.obj)|*.obj|Kestrix (*.vqm)|*.vqm|Any (*.*)|*.*";
 int32_t ImportFilterIndex = 1;
@@ -54,6 +73,9 @@ std::unique_ptr<FileTypeList> MakeExportTypes()
 {
     auto types = std::make_unique<FileTypeList>();
     types->Add(std::make_unique<FileTypeEntry>("3D Studio", ".3ds", &Export3DSEntry));
+    types->Add(std::make_unique<FileTypeEntry>("Wavefront", ".obj", &ExportOBJEntry));
+    types->Add(std::make_unique<FileTypeEntry>("STL (ASCII)", ".stl", &ExportSTLTextEntry));
+    types->Add(std::make_unique<FileTypeEntry>("STL (Binary)", ".stl", &ExportSTLBinaryEntry));
     ScriptEditService* scripts = GetScriptEditService();
     for (int32_t i = 0; i < scripts->ExportPlugInCount(); i++) {
         const ScriptEditService::PlugIn plugIn = scripts->ExportPlugIn(i);
@@ -147,8 +169,62 @@ int32_t Edit3D::ImportObjectFile()
     return 1;
 }
 
+std::string Edit3D::DeleteObjectQuestion(const char* name, int32_t references)
+{
+    std::string text;
+    if (references > 0) text = "There are " + std::to_string(references) + " references to this Object.\n\n";
+    text += "Are you sure you want to delete:\n\n\"";
+    text += name ? name : "";
+    text += "\"";
+    return text;
+}
+
+int32_t Edit3D::NewObjectCommand()
+{
+    if (!project) return 1;
+    Object* made = project->NewObject();
+    if (!made) return 1;
+    SetObject(made);
+    project->SetModified(true);
+    RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), made);
+    // Its properties dialog opens at once, for the name.
+    if (OS() && OS()->utils) OS()->utils->SendCommandTo(theFrame, CMD_OBJECT_PROPERTIES, 0);
+    redrawViews = true;
+    return 1;
+}
+
+int32_t Edit3D::DeleteObjectCommand()
+{
+    if (!project || !object) return 1;
+    bool ask = false;
+    const int32_t references = project->CountReferences(object, &ask);
+    if (AskOKCancel(DeleteObjectQuestion(object->GetName(), references).c_str()) != 1) return 1;
+    ClearUndo();
+    ClearHighlight();
+    EditableScreen* doomed = object;
+    SetObject(nullptr);
+    if (project->RemoveObject(doomed)) {
+        // Scene elements and named objects that used it now refer to a
+        // missing object instead of a destroyed one.
+        project->ResolveObjectReferences();
+        delete doomed;
+    }
+    auto* next = static_cast<Object*>(project->currentObject);
+    if (!next) {
+        next = project->NewObject();
+        if (next) next->untouched = true;
+    }
+    SetObject(next);
+    project->SetModified(true);
+    RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), next);
+    redrawViews = true;
+    return 1;
+}
+
 int32_t Edit3D::HandleObjectCommand(int32_t id)
 {
+    if (id == CMD_OBJECT_NEW) return NewObjectCommand();
+    if (id == CMD_OBJECT_DELETE) return DeleteObjectCommand();
     if (id == CMD_OBJECT_EXPORT) return ExportObject();
     if (id == CMD_OBJECT_IMPORT) return ImportObjectFile();
     if (id == CMD_OBJECT_ATTRIBUTES) {

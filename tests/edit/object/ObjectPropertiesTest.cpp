@@ -5,6 +5,8 @@
 #include "app/AppState.h"
 #include "app/FilePaths.h"
 #include "app/WinEvent.h"
+#include "anim/scene/ObjectElement.h"
+#include "anim/scene/Scene.h"
 #include "dialogs/DialogLauncher.h"
 #include "edit/object/Edit3D.h"
 #include "edit/script/ScriptEdit.h"
@@ -19,6 +21,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -59,6 +62,12 @@ protected:
         event.kind = WE_COMMAND;
         event.code = id;
         return editor->HandleCommand(&event, editor->GetViewPane(0));
+    }
+    int ObjectCount() const
+    {
+        int n = 0;
+        for (NamedItem* item = project.objects.first; item; item = item->next) n++;
+        return n;
     }
     void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
 
@@ -165,11 +174,17 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     SetScriptEditService(&plugIns);
     const std::string folder = MakeTempFolder();
     const std::string before = GetImportDirectory();
-    plat::Headless().QueuePick(folder + "/robot.txt", 3);
+    plat::Headless().QueuePick(folder + "/robot.txt", 6);
     EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
     ASSERT_FALSE(plat::Headless().shownPickers.empty());
     const auto& picker = plat::Headless().shownPickers.back();
+    // The built-in formats first, two STL entries of one extension among them.
+    const size_t stlText = picker.filter.find("STL (ASCII)"), stlBinary = picker.filter.find("STL (Binary)");
     EXPECT_EQ(picker.filter.find("3D Studio"), 0u) << picker.filter;
+    EXPECT_LT(picker.filter.find("3D Studio"), picker.filter.find("Wavefront")) << picker.filter;
+    EXPECT_LT(picker.filter.find("Wavefront"), stlText) << picker.filter;
+    EXPECT_LT(stlText, stlBinary) << picker.filter;
+    EXPECT_LT(stlBinary, picker.filter.find("Points:plug-in")) << picker.filter;
     EXPECT_NE(picker.filter.find("Points:plug-in"), std::string::npos) << picker.filter;
     EXPECT_NE(picker.filter.find("A plug-in whose name runs past forty-eight chara:plug-in"), std::string::npos)
         << picker.filter;
@@ -181,7 +196,7 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     EXPECT_TRUE(Boxes().empty());
 
     plugIns.fail = true;
-    plat::Headless().QueuePick(folder + "/robot.pts", 2);
+    plat::Headless().QueuePick(folder + "/robot.pts", 5);
     SetImportDirectory(before.c_str());
     EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
     EXPECT_EQ(plugIns.ran, (std::vector<int32_t>{1, 0}));
@@ -222,4 +237,87 @@ TEST_F(ObjectProperties, ThreeDStudioFilesGoOutAndComeBack)
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "Error reading file");
     EXPECT_STREQ(editor->object->GetName(), "crate");
+}
+
+// Object > Export writes the object as Wavefront, text STL and binary STL
+// (types 2 to 4), and Object > Import reads each back with the cube's faces.
+TEST_F(ObjectProperties, WavefrontAndSTLFilesGoOutAndComeBack)
+{
+    auto* cube = new CubeCom();
+    cube->SetName("cube");
+    edited->AddComponent(cube);
+    const std::string folder = MakeTempFolder();
+    const struct {
+        const char* file;
+        int type;
+        int faces;
+    } cases[] = {{"/box.obj", 2, 6}, {"/text.stl", 3, 12}, {"/binary.stl", 4, 12}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        editor->SetObject(edited);
+        plat::Headless().QueuePick(folder + c.file, c.type);
+        EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+        EXPECT_TRUE(Boxes().empty());
+        ASSERT_TRUE(std::filesystem::exists(folder + c.file));
+        plat::Headless().QueuePick(folder + c.file);
+        EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+        EXPECT_TRUE(Boxes().empty());
+        ASSERT_NE(editor->object, nullptr);
+        ASSERT_NE(editor->object, edited);
+        ComRec* read = static_cast<Object*>(editor->object)->FirstComponent();
+        ASSERT_NE(read, nullptr);
+        ASSERT_NE(read->RebuildIfNeeded(), nullptr);
+        EXPECT_EQ(read->RebuildIfNeeded()->faceCount, c.faces);
+    }
+}
+
+// Object > New makes "objectNN", edits it and asks the frame for its
+// properties dialog.
+TEST_F(ObjectProperties, NewEditsAFreshObject)
+{
+    const int before = ObjectCount();
+    EXPECT_EQ(Send(CMD_OBJECT_NEW), 1);
+    EXPECT_EQ(ObjectCount(), before + 1);
+    ASSERT_NE(editor->object, nullptr);
+    EXPECT_NE(editor->object, edited);
+    EXPECT_NE(editor->object, other);
+    EXPECT_EQ(std::string(editor->object->GetName()).rfind("object", 0), 0u) << editor->object->GetName();
+    EXPECT_TRUE(project.modified);
+}
+
+// Object > Delete asks with the reference count (the short question without
+// references); Cancel keeps the object. After it no scene element shows the
+// object, and the last object gives way to a new one.
+TEST_F(ObjectProperties, DeleteAsksAndLeavesNoReferenceDangling)
+{
+    auto* scene = new Scene(&project, "scene");
+    ASSERT_TRUE(project.AddScene(scene));
+    EObject* element = scene->AddObjectElement(edited);
+    ASSERT_NE(element, nullptr);
+    ASSERT_EQ(element->object, edited);
+
+    Answer(2);  // Cancel
+    EXPECT_EQ(Send(CMD_OBJECT_DELETE), 1);
+    ASSERT_FALSE(Boxes().empty());
+    const std::string name = edited->GetName();
+    EXPECT_EQ(Boxes().back().text, "There are 1 references to this Object.\n\nAre you sure you want to delete:\n\n\"" +
+                                       name + "\"");
+    EXPECT_EQ(editor->object, edited);
+
+    Answer(1);  // OK
+    EXPECT_EQ(Send(CMD_OBJECT_DELETE), 1);
+    EXPECT_EQ(project.objects.Find(name.c_str()), nullptr);
+    ASSERT_NE(editor->object, nullptr);
+
+    // The other object, without references: the shorter question.
+    editor->SetObject(other);
+    const std::string otherName = other->GetName();
+    Answer(1);
+    EXPECT_EQ(Send(CMD_OBJECT_DELETE), 1);
+    const std::string question = "Are you sure you want to delete:\n\n\"" + otherName + "\"";
+    EXPECT_TRUE(std::any_of(Boxes().begin(), Boxes().end(), [&](const auto& b) { return b.text == question; }));
+    // That was the last: the editor is left on a new, untouched object.
+    ASSERT_NE(editor->object, nullptr);
+    EXPECT_EQ(ObjectCount(), 1);
+    EXPECT_TRUE(static_cast<Object*>(editor->object)->untouched);
 }
