@@ -44,11 +44,14 @@ void CountScriptError(ScriptObject* script)
 
 // Errors always reach the user: with the console off it is turned on for the
 // error (and, at a compilation's first error, the header that was not shown).
+// A controller expression that failed before stays quiet: it would say the
+// same at every frame.
 class ErrorConsole {
 public:
     explicit ErrorConsole(const ScriptObject* script) : saved(TraceFlags)
     {
         if (saved & TRACE_CONSOLE) return;
+        if (script && script->kind == SCRIPT_CONTROLLER_EXPRESSION && script->failedRuns > 0) return;
         TraceFlags |= TRACE_CONSOLE;
         if (script && !script->running && script->errorCount == 0)
             DebugPrint("Compiling \"%s\":\n", script->name.c_str());
