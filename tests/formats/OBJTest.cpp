@@ -2,6 +2,7 @@
 // written layout and names, files that lie, and assimp reading what we write.
 #include "formats/OBJformat.h"
 #include "formats/ThreeDSFixtures.h"
+#include "support/RunTool.h"
 
 #include "draw/Material.h"
 #include "mesh/SimpleSolid.h"
@@ -17,17 +18,8 @@
 
 namespace objtest {
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+// What a tool we did not write prints, its errors included.
+std::string RunTool(const std::string& command) { return ::RunTool(command, true); }
 
 long Count(const std::string& text, const std::string& prefix)
 {

@@ -2,6 +2,7 @@
 // themselves, and our exports read by tools we did not write.
 #include "formats/STLformat.h"
 #include "formats/ThreeDSFixtures.h"
+#include "support/RunTool.h"
 
 #include "mesh/MeshTriData.h"
 #include "mesh/SimpleSolid.h"
@@ -16,17 +17,8 @@
 
 namespace stltest {
 
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>&1").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
+// What a tool we did not write prints, its errors included.
+std::string RunTool(const std::string& command) { return ::RunTool(command, true); }
 
 bool Have(const char* tool) { return std::system((std::string("command -v ") + tool + " >/dev/null").c_str()) == 0; }
 

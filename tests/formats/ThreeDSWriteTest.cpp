@@ -2,6 +2,7 @@
 // did not write), names and layouts of the chunks, and the failures a write
 // must report.
 #include "formats/ThreeDSFixtures.h"
+#include "support/RunTool.h"
 
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
@@ -28,18 +29,6 @@
 #include <set>
 
 namespace {
-
-std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 bool HaveAssimp() { return RunTool("assimp version").find("ssimp") != std::string::npos; }
 

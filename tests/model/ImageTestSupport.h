@@ -5,6 +5,7 @@
 
 #include "model/Bitmap.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "support/RunTool.h"
 
 #include <gtest/gtest.h>
 
@@ -78,18 +79,6 @@ inline bool HaveImageMagick()
     return found;
 }
 
-// A shell command's standard output (its errors are dropped).
-inline std::string RunTool(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen((command + " 2>/dev/null").c_str(), "r");
-    if (!p) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = std::fread(buffer, 1, sizeof buffer, p)) > 0) out.append(buffer, n);
-    pclose(p);
-    return out;
-}
 
 // A 1x1 image that marks "not touched by a failed read".
 inline TBBitmap24 Untouched()

@@ -1,9 +1,6 @@
 // Controller expressions compiled by the language itself: a controller given
 // a text evaluates what the text computes.
-#include "ScriptTrees.h"
-
-#include "anim/scene/Scene.h"
-#include "anim/tracks/Controller.h"
+#include "ControllerScriptFixture.h"
 
 #include <cmath>
 #include <filesystem>
@@ -14,27 +11,7 @@
 
 namespace {
 
-class ScriptControllers : public ScriptTest {
-protected:
-    void SetUp() override
-    {
-        ScriptTest::SetUp();
-        saved = theControllerScripts.Install(&theScriptObjectMaker);
-        scene = std::make_unique<Scene>(nullptr, "s");
-        element = new Target;
-        element->SetName("e");
-        scene->AddElement(element);
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        theControllerScripts.Install(saved);
-        ScriptTest::TearDown();
-    }
-    ControllerScripts* saved = nullptr;
-    std::unique_ptr<Scene> scene;
-    Target* element = nullptr;
-};
+class ScriptControllers : public ControllerScriptTest {};
 
 } // namespace
 

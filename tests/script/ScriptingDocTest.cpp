@@ -1,10 +1,7 @@
 // Every code example of the users' language reference (docs/scripting.md)
 // compiles: "script" blocks as script files, "expression" blocks as the
 // position channel's controller expression of an element.
-#include "ScriptTrees.h"
-
-#include "anim/scene/Scene.h"
-#include "anim/tracks/Controller.h"
+#include "ControllerScriptFixture.h"
 
 #include <fstream>
 #include <iterator>
@@ -37,27 +34,7 @@ std::vector<DocExample> DocExamples()
     return found;
 }
 
-class ScriptingDoc : public ScriptTest {
-protected:
-    void SetUp() override
-    {
-        ScriptTest::SetUp();
-        saved = theControllerScripts.Install(&theScriptObjectMaker);
-        scene = std::make_unique<Scene>(nullptr, "s");
-        element = new Target;
-        element->SetName("e");
-        scene->AddElement(element);
-    }
-    void TearDown() override
-    {
-        scene.reset();
-        theControllerScripts.Install(saved);
-        ScriptTest::TearDown();
-    }
-    ControllerScripts* saved = nullptr;
-    std::unique_ptr<Scene> scene;
-    Target* element = nullptr;
-};
+class ScriptingDoc : public ControllerScriptTest {};
 
 } // namespace
 
