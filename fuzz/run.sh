@@ -92,6 +92,10 @@ case $target in
     script) limits=(-timeout=10 -rss_limit_mb=1024 -max_len=65536) ;;
     scriptrun) limits=(-timeout=25 -rss_limit_mb=3072 -max_len=65536) ;;
 esac
+# The limit is wall-clock time: on a machine busy with other builds an input
+# that reads in a second can take ten, so a longer limit may be given for
+# such a run (KX_FUZZ_TIMEOUT=SECONDS); the later flag wins.
+[ -n "${KX_FUZZ_TIMEOUT:-}" ] && limits+=(-timeout="$KX_FUZZ_TIMEOUT")
 # The script listing goes to standard error; the fuzzer keeps its own reports.
 closed=1
 case $target in script | scriptrun) closed=3 ;; esac
