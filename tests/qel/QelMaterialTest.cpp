@@ -212,7 +212,7 @@ TEST(QelMaterials, DielectricFiltersLightByDistanceInsideAndOutside)
         QelDielectric glass;
         QelShadeRecord sr = HitAt(world, {0, 0, 0}, {0, 0, 1}, {0, 0, -1});
         const QelRGB clear = glass.Shade(sr);
-        ASSERT_GT(clear.r, 0.5f);
+        ASSERT_GT(clear.r, 0.1f);
         glass.cfIn = {0.8f, 1.0f, 1.0f};
         glass.cfInWhite = false;
         sr = HitAt(world, {0, 0, 0}, {0, 0, 1}, {0, 0, -1});

@@ -224,7 +224,7 @@ TEST(QelTranslate, EachMaterialBecomesTheClassAndValuesOfItsSurfaceAndAttributes
              EXPECT_NEAR(a->bumpStrength, 0.6667f, 1e-4f);
              EXPECT_FLOAT_EQ(a->bumpHolder->kd, 1.0f);
          }},
-        {"bump 9 on a Kx material", [&](Material& m) { UseChannel(m, CHANNEL_BUMPMAP, rgb24.get(), -9); },
+        {"bump -10 on a Kx material", [&](Material& m) { UseChannel(m, CHANNEL_BUMPMAP, rgb24.get(), -10); },
          [](QelMaterial* m) { EXPECT_FLOAT_EQ(As<QelKxAdvancedMaterial>(m)->bumpStrength, -1.0f); }},
         {"bump 6 on a glossy reflector", [&](Material& m) {
              SetString(m, "class", "glossyreflector");
