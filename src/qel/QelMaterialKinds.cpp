@@ -17,42 +17,21 @@ QelRGB AmbientTerm(const QelLambertian& ambient, QelShadeRecord& sr, const Point
     return la ? ambient.Rho(sr, wo) * la->L(sr) : kQelBlack;
 }
 
-// The loop over the world's lights that every lit kind shares: term(light,
-// wi, c) is added for each light facing the point and not in shadow, and
-// the light's bit is set in the record's mask.
+// The light loop from the ambient term L, with the record's mask cleared
+// and the material's flags copied into it; term(light, wi, c) gives each lit
+// light's addition.
 template <class Term>
 QelRGB KindsLightLoop(const QelMaterial& material, QelShadeRecord& sr, QelRGB L, Term term)
 {
     sr.lightMask = 0;
     sr.reflective = material.reflective;
     sr.transparent = material.transparent;
-    if (!sr.world) return L;
-    const auto& lights = sr.world->lights;
-    for (size_t j = 0; j < lights.size(); j++) {
-        QelLight* light = lights[j];
-        const Point3 wi = light->GetDirection(sr);
-        const float c = Dot(sr.normal, wi);
-        if (!(c > 0.0f)) continue;
-        if (light->shadows) {
-            const QelRay shadowRay{sr.hitPoint, wi};
-            if (light->InShadow(shadowRay, sr)) continue;
-        }
-        L += term(*light, wi, c);
-        sr.AddLitLight(static_cast<int>(j));
-    }
+    QelForEachLitLight(sr, [&](QelLight& light, const Point3& wi, float c) { L += term(light, wi, c); });
     return L;
 }
 
-// The colour seen from the hit point along direction, one level deeper.
-QelRGB TraceOnward(const QelShadeRecord& sr, const Point3& direction)
-{
-    QelRGB seen;
-    if (sr.world && sr.world->tracer)
-        sr.world->tracer->TraceRayDepth(seen, QelRay{sr.hitPoint, direction}, sr.depth + 1, sr.threadIndex);
-    return seen;
-}
-
-// The same, with the distance to what the ray hit (kQelNoHit for nothing).
+// QelTraceOnward with the distance to what the ray hit (kQelNoHit for
+// nothing).
 QelRGB TraceOnwardDistance(const QelShadeRecord& sr, const Point3& direction, float& distance)
 {
     QelRGB seen;
@@ -66,7 +45,7 @@ QelRGB TraceOnwardDistance(const QelShadeRecord& sr, const Point3& direction, fl
 }
 
 // c raised componentwise to the power x.
-QelRGB PowerOf(const QelRGB& c, float x)
+QelRGB FilterPower(const QelRGB& c, float x)
 {
     return {std::pow(c.r, x), std::pow(c.g, x), std::pow(c.b, x)};
 }
@@ -74,6 +53,14 @@ QelRGB PowerOf(const QelRGB& c, float x)
 std::unique_ptr<QelLambertian> BlackLambertian() { return std::make_unique<QelLambertian>(); }
 
 }  // namespace
+
+QelRGB QelTraceOnward(const QelShadeRecord& sr, const Point3& direction)
+{
+    QelRGB seen;
+    if (sr.world && sr.world->tracer)
+        sr.world->tracer->TraceRayDepth(seen, QelRay{sr.hitPoint, direction}, sr.depth + 1, sr.threadIndex);
+    return seen;
+}
 
 // --- Emissive ------------------------------------------------------------------------
 
@@ -172,7 +159,7 @@ QelRGB QelReflective::Shade(QelShadeRecord& sr) const
     QelRGB L = PhongShade(sr, wo);
     Point3 wi;
     const QelRGB fr = mirrorBRDF->SampleF(sr, wo, wi);
-    return L + fr * TraceOnward(sr, wi) * Dot(sr.normal, wi);
+    return L + fr * QelTraceOnward(sr, wi) * Dot(sr.normal, wi);
 }
 
 // --- Glossy reflector ----------------------------------------------------------------
@@ -203,7 +190,7 @@ QelRGB QelGlossyReflector::Shade(QelShadeRecord& sr) const
     QelRGB L = PhongShade(sr, wo) * (1.0f - kr);
     Point3 wi;
     const QelRGB fr = reflectionLobe->SampleF(sr, wo, wi);
-    return L + fr * TraceOnward(sr, wi) * Dot(sr.normal, wi);
+    return L + fr * QelTraceOnward(sr, wi) * Dot(sr.normal, wi);
 }
 
 QelRGB QelGlossyReflector::AreaLightShade(QelShadeRecord& sr) const
@@ -216,7 +203,7 @@ QelRGB QelGlossyReflector::AreaLightShade(QelShadeRecord& sr) const
     const QelRGB fr = reflectionLobe->SampleFPdf(sr, wo, wi, pdf);
     // A direction of zero density brings nothing (rather than 0 / 0).
     if (!(pdf > 0.0f)) return L;
-    return L + fr * TraceOnward(sr, wi) * (Dot(sr.normal, wi) / pdf);
+    return L + fr * QelTraceOnward(sr, wi) * (Dot(sr.normal, wi) / pdf);
 }
 
 // --- Transparent ---------------------------------------------------------------------
@@ -236,11 +223,11 @@ QelRGB QelTransparent::Shade(QelShadeRecord& sr) const
     QelRGB L = PhongShade(sr, wo);
     Point3 wi;
     const QelRGB fr = mirrorBRDF->SampleF(sr, wo, wi);
-    if (transmitter->Tir(sr)) return L + TraceOnward(sr, wi);
+    if (transmitter->Tir(sr)) return L + QelTraceOnward(sr, wi);
     Point3 wt;
     const QelRGB ft = transmitter->SampleF(sr, wo, wt);
-    L += fr * TraceOnward(sr, wi) * std::fabs(Dot(sr.normal, wi));
-    L += ft * TraceOnward(sr, wt) * std::fabs(Dot(sr.normal, wt));
+    L += fr * QelTraceOnward(sr, wi) * std::fabs(Dot(sr.normal, wi));
+    L += ft * QelTraceOnward(sr, wt) * std::fabs(Dot(sr.normal, wt));
     return L;
 }
 
@@ -281,12 +268,12 @@ QelRGB QelDielectric::Shade(QelShadeRecord& sr) const
     const bool inside = cr < 0.0f;
     // What light outside the object suffers over a distance.
     auto outside = [&](const QelRGB& c, float distance) {
-        return cfOutWhite ? c : PowerOf(cfOut, distance * inverseUnitDistance) * c;
+        return cfOutWhite ? c : FilterPower(cfOut, distance * inverseUnitDistance) * c;
     };
     if (fresnelTransmitter->Tir(sr)) {
         float tr;
         const QelRGB Lr = TraceOnwardDistance(sr, wi, tr);
-        return L + (inside ? PowerOf(cfIn, tr * inverseUnitDistance) * Lr : outside(Lr, tr));
+        return L + (inside ? FilterPower(cfIn, tr * inverseUnitDistance) * Lr : outside(Lr, tr));
     }
     Point3 wt;
     const QelRGB ft = fresnelTransmitter->SampleF(sr, wo, wt);
@@ -296,11 +283,11 @@ QelRGB QelDielectric::Shade(QelShadeRecord& sr) const
     if (fr.r + fr.g + fr.b > 0.0f) R = fr * TraceOnwardDistance(sr, wi, tr) * std::fabs(cr);
     if (ft.r + ft.g + ft.b > 0.0f) T = ft * TraceOnwardDistance(sr, wt, tt) * std::fabs(ct);
     if (inside) {
-        L += PowerOf(cfIn, tr * inverseUnitDistance) * R;
+        L += FilterPower(cfIn, tr * inverseUnitDistance) * R;
         L += outside(T, tt);
     } else {
         L += outside(R, tr);
-        L += PowerOf(cfIn, tt * inverseUnitDistance) * T;
+        L += FilterPower(cfIn, tt * inverseUnitDistance) * T;
     }
     return L;
 }

@@ -18,6 +18,7 @@
 #pragma once
 
 #include "qel/QelBRDF.h"
+#include "qel/QelLight.h"
 #include "qel/QelMaterial.h"
 #include "qel/QelWorld.h"
 
@@ -182,6 +183,31 @@ Point3 ApplyBumpMap(const QelShadeRecord& sr, const Point3& wo, const QelLambert
 // normalise((1 − s) n + s m).
 Point3 ApplyNormalMap(const QelShadeRecord& sr, const Point3& wo, const QelLambertianTex& holder, float strength,
                       bool flipU);
+
+// The light loop every lit kind shares: for each of the world's lights in
+// order whose direction faces the point (n·wi > 0) and, when it casts
+// shadows, whose shadow ray from the hit point is not blocked, calls
+// term(light, wi, n·wi) and sets the light's bit (index mod 32) in the
+// record's mask. The caller clears the mask first.
+template <class Term>
+void QelForEachLitLight(QelShadeRecord& sr, Term term)
+{
+    if (!sr.world) return;
+    const auto& lights = sr.world->lights;
+    for (size_t j = 0; j < lights.size(); j++) {
+        QelLight* light = lights[j];
+        const Point3 wi = light->GetDirection(sr);
+        const float c = Dot(sr.normal, wi);
+        if (!(c > 0.0f)) continue;
+        if (light->shadows && light->InShadow(QelRay{sr.hitPoint, wi}, sr)) continue;
+        term(*light, wi, c);
+        sr.AddLitLight(static_cast<int>(j));
+    }
+}
+
+// The colour seen from the record's hit point along direction, traced one
+// level deeper through the world's tracer on the record's thread.
+QelRGB QelTraceOnward(const QelShadeRecord& sr, const Point3& direction);
 
 // A sampler's sample count as the glossy lobes and soft lights are made with:
 // a request below 1 (from a setting or a file) is one sample.

@@ -420,41 +420,11 @@ QelRGB QelKxBaseMaterial::AmbientAndEmitted(QelShadeRecord& sr, const Point3& wo
     return L;
 }
 
-namespace {
-
-// The Kx light loop: term(light, wi, c) for each light facing the point and
-// not in shadow, with its mask bit set.
-template <class Term>
-void KxLightLoop(QelShadeRecord& sr, Term term)
-{
-    if (!sr.world) return;
-    const auto& lights = sr.world->lights;
-    for (size_t j = 0; j < lights.size(); j++) {
-        QelLight* light = lights[j];
-        const Point3 wi = light->GetDirection(sr);
-        const float c = Dot(sr.normal, wi);
-        if (!(c > 0.0f)) continue;
-        if (light->shadows && light->InShadow(QelRay{sr.hitPoint, wi}, sr)) continue;
-        term(*light, wi, c);
-        sr.AddLitLight(static_cast<int>(j));
-    }
-}
-
-QelRGB KxTrace(const QelShadeRecord& sr, const Point3& direction)
-{
-    QelRGB seen;
-    if (sr.world && sr.world->tracer)
-        sr.world->tracer->TraceRayDepth(seen, QelRay{sr.hitPoint, direction}, sr.depth + 1, sr.threadIndex);
-    return seen;
-}
-
-}  // namespace
-
 QelRGB QelKxBaseMaterial::Shade(QelShadeRecord& sr) const
 {
     const Point3 wo = -sr.ray.direction;
     QelRGB L = AmbientAndEmitted(sr, wo);
-    KxLightLoop(sr, [&](QelLight& light, const Point3& wi, float c) {
+    QelForEachLitLight(sr, [&](QelLight& light, const Point3& wi, float c) {
         L += (kxDiffuseBRDF->F(sr, wo, wi) + kxSpecularBRDF->F(sr, wo, wi)) * light.L(sr) * c;
     });
     return L;
@@ -497,7 +467,7 @@ QelRGB QelKxAdvancedMaterial::Shade(QelShadeRecord& sr) const
     PerturbNormal(sr, wo);
     QelRGB L = AmbientAndEmitted(sr, wo);
     QelRGB D, S;
-    KxLightLoop(sr, [&](QelLight& light, const Point3& wi, float c) {
+    QelForEachLitLight(sr, [&](QelLight& light, const Point3& wi, float c) {
         const QelRGB Li = light.L(sr);
         const float diffuseCosine = hasBrilliance ? std::pow(c, brilliance) : c;
         D += kxDiffuseBRDF->F(sr, wo, wi) * Li * diffuseCosine;
@@ -505,7 +475,7 @@ QelRGB QelKxAdvancedMaterial::Shade(QelShadeRecord& sr) const
     });
     L += D;
     if (hasTransparency) {
-        const QelRGB behind = KxTrace(sr, sr.ray.direction);
+        const QelRGB behind = QelTraceOnward(sr, sr.ray.direction);
         const QelRGB rho = transparencyBRDF->Rho(sr, wo);
         const float t = (rho.r + rho.g + rho.b) * 0.333333f;
         L = L * t + behind * (1.0f - t);
@@ -518,7 +488,7 @@ QelRGB QelKxAdvancedMaterial::Shade(QelShadeRecord& sr) const
     if (hasReflection) {
         Point3 wi;
         const QelRGB fr = reflectionBRDF->SampleF(sr, wo, wi);
-        const QelRGB R = fr * KxTrace(sr, wi) * Dot(sr.normal, wi);
+        const QelRGB R = fr * QelTraceOnward(sr, wi) * Dot(sr.normal, wi);
         L = L * (1.0f - kr) + (R + S) * kr;
     } else {
         L += S;

@@ -423,3 +423,56 @@ TEST(QelTranslate, GlossySamplersOfFewOrNoRequestedSamplesStillShade)
         }
     }
 }
+
+// The advanced Kx shading in its order, worked out by hand for a half
+// transparent mirror with brilliance 2, an emissive term and a highlight,
+// lit at 45 degrees over a uniform background: the light's diffuse term uses
+// cos², transparency blends in the background and scales the highlight,
+// and the mirror blend scales the highlight once more by kr.
+TEST(QelTranslate, TheAdvancedShadingBlendsTransparencyThenReflection)
+{
+    Material material("glass mirror");
+    MaterialProperties& f = *material.front;
+    f.diffuseColor = {255, 255, 255, 128};
+    f.specularColor = {255, 255, 255, 255};
+    f.emissiveColor = {255, 0, 0, 255};
+    f.emissiveFactor = 0.5f;
+    f.specularFactor = 0.4f;
+    f.phongSize = 1.0f;
+    f.brilliance = 2.0f;
+    auto* reflection = new Attribute("specular");
+    reflection->SetString("reflection");
+    material.attributes->Add(reflection);
+    auto* kr = new Attribute("Kr");
+    kr->SetFloat(0.5f);
+    material.attributes->Add(kr);
+
+    QelWorld world;
+    const QelRGB bg{0.2f, 0.4f, 0.6f};
+    world.background->colour = bg;
+    auto* light = new QelPointLight;
+    light->position = {10, 0, 10};
+    world.lights.push_back(light);
+    world.BuildForFrame();
+    QelMaterial* m = TranslateMaterial(material, world);
+    ASSERT_NE(dynamic_cast<QelKxAdvancedMaterial*>(m), nullptr);
+    QelShadeRecord sr(&world, 0);
+    sr.hit = true;
+    sr.normal = {0, 0, 1};
+    sr.ray = {{0, 0, 1}, {0, 0, -1}};
+    const QelRGB shaded = m->Shade(sr);
+
+    const float pi = 3.14159265f, c = 0.70710678f, a = 128 / 255.0f;
+    const float D = 0.7f / pi * c * c;
+    const float S = 0.4f * c / pi * c;  // ks (r·wi)^1 / π × cos
+    auto expected = [&](float emitted, float background) {
+        float L = 0.3f + emitted + D;
+        L = L * a + background * (1 - a);
+        const float s = S * a;
+        const float R = 0.9f * background;
+        return L * 0.5f + (R + s) * 0.5f;
+    };
+    ExpectRGB(shaded, expected(0.5f, bg.r), expected(0, bg.g), expected(0, bg.b), 1e-5f);
+    EXPECT_TRUE(sr.transparent && sr.reflective);
+    EXPECT_EQ(sr.lightMask, 1u);
+}
