@@ -81,7 +81,7 @@ QelMatte* Matte(float ka, float kd, const QelRGB& cd)
 // Forty lights around a point on the plane z = 0: those behind it, and one
 // whose shadow ray is blocked, add nothing and set no bit; one that casts no
 // shadows lights through the blocker; bits wrap after 32 lights. The matte
-// kind and a translated program material share the loop.
+// kinds and a translated program material share the loop.
 TEST(QelMaterials, TheLightLoopSkipsLightsBehindOrInShadowAndSetsMaskBitsModulo32)
 {
     auto check = [](const char* name, QelMaterial* material, float ambient, float diffuse) {
@@ -111,6 +111,19 @@ TEST(QelMaterials, TheLightLoopSkipsLightsBehindOrInShadowAndSetsMaskBitsModulo3
     };
     // Matte: ka 0.1, kd 0.5, white.
     check("matte", Matte(0.1f, 0.5f, kQelWhite), 0.1f, 0.5f);
+    // Textured matte: 0.3 of the white diffuse colour and 0.7 of a black
+    // texture.
+    struct BlackTexture : QelTexture {
+        QelRGB GetColour(const QelShadeRecord&) const override { return kQelBlack; }
+    } black;
+    auto* textured = new QelMatteTex;
+    textured->ambientBRDF->kd = 0.1f;
+    textured->ambientBRDF->cd = kQelWhite;
+    textured->diffuseBRDF->kd = 0.5f;
+    textured->diffuseBRDF->cd = kQelWhite;
+    textured->diffuseTextureBRDF->kd = 0.5f;
+    textured->diffuseTextureBRDF->texture = &black;
+    check("textured matte", textured, 0.1f, 0.5f * 0.3f);
     // A default program material made white, without highlights.
     QelWorld scratch;
     Material program("white");
