@@ -12,6 +12,8 @@
 #include "qel/QelShape.h"
 
 #include <cstdint>
+#include <memory>
+#include <span>
 #include <vector>
 
 class QelCompound : public QelShape {
@@ -31,13 +33,27 @@ public:
 };
 
 // A cell's list of grid children; it does not own them (the grid does).
+// A container made by AddObject lists its children; a grid lists a run of
+// its one block of cell entries instead, so that filling the cells takes no
+// allocation per cell.
 class QelGridContainer : public QelCompound {
 public:
     // Forgets its children without deleting them.
     ~QelGridContainer() override;
+    void AddObject(QelShape* shape) override;
+    // Lists count shapes from first in place of the children; the caller
+    // keeps the entries alive as long as the container.
+    void List(QelShape* const* first, size_t count) { shapes = {first, count}; }
+    // The shapes it answers for, in the order they were added.
+    std::span<QelShape* const> Shapes() const { return shapes; }
+    bool Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const override;
+    bool ShadowHit(const QelRay& ray, float& t) const override;
     bool IsCellContainer() const override { return true; }
-    // "QelGridContainer - num shapes = %d", then the children one level deeper.
+    // "QelGridContainer - num shapes = %d", then the shapes one level deeper.
     void PrintShapeTree(int indent, int level) const override;
+
+private:
+    std::span<QelShape* const> shapes;
 };
 
 // The slab test of a ray against the box p0 .. p1: t0 the entry parameter, the
@@ -63,7 +79,8 @@ public:
 
     // Expands the children with parts (a mesh adds its triangles), sizes the
     // grid (about 8 cells per shape) and files every child into the cells its
-    // box touches. A child whose box is not finite is left out, with one
+    // box touches: the entries of each cell are counted first, then the
+    // shared cells' containers and their entries come from one block each. A child whose box is not finite is left out, with one
     // trace line for all of them.
     void SetupCells();
     bool Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const override;
@@ -84,5 +101,10 @@ public:
 private:
     template <bool kShadow>
     bool Walk(const QelRay& ray, float& t, QelShadeRecord* sr) const;
+    void FreeCells();
     int64_t leftOut = 0;
+    // The containers of the shared cells and the shapes they list, one
+    // block each, owned by the grid; cells point into them.
+    std::unique_ptr<QelGridContainer[]> containers;
+    std::unique_ptr<QelShape*[]> entries;
 };

@@ -238,7 +238,11 @@ TEST(QelGrid, SharedCellsGetOneContainerAndEveryShapeIsDeletedOnce)
             shared = cell;
         }
         ASSERT_GE(containers, 1);
-        EXPECT_EQ(static_cast<const QelGridContainer*>(shared)->children.size(), 2u);
+        // The shapes in the order they were added, which decides a tie.
+        const auto listed = static_cast<const QelGridContainer*>(shared)->Shapes();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0], grid.children[0]);
+        EXPECT_EQ(listed[1], grid.children[1]);
         EXPECT_EQ(deleted, 0);
     }
     // AddressSanitizer reports a second deletion of any of them.
@@ -299,7 +303,7 @@ TEST(QelGrid, CellsStayBoundedForDegenerateSets)
     int64_t entries = 0;
     for (const QelShape* cell : piled.cells) {
         if (!cell) continue;
-        entries += cell->IsCellContainer() ? int64_t(static_cast<const QelGridContainer*>(cell)->children.size()) : 1;
+        entries += cell->IsCellContainer() ? int64_t(static_cast<const QelGridContainer*>(cell)->Shapes().size()) : 1;
     }
     EXPECT_LE(entries, QelGrid::kMaxCellEntries);
     ExpectGridMatchesBruteForce(overlapping, 200, "overlapping triangles");
