@@ -1,9 +1,12 @@
 #include "qel/QelGrid.h"
 
 #include "foundation/Trace.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -28,6 +31,20 @@ int32_t CellIndex(float c, float low, float high, int32_t n)
 }
 
 int64_t CellCount(int64_t nx, int64_t ny, int64_t nz) { return nx * ny * nz; }
+
+// Arrays of plain records in the program's large-array memory, which a grid
+// built frame after frame finds again instead of faulting in fresh pages.
+struct BlockFree {
+    void operator()(void* block) const { plat::FreeBlockMemory(block); }
+};
+template <class T>
+using BlockArray = std::unique_ptr<T[], BlockFree>;
+
+template <class T>
+BlockArray<T> NewBlockArray(size_t count)
+{
+    return BlockArray<T>(static_cast<T*>(QelAllocateBlock(sizeof(T) * count)));
+}
 
 // The nearest shadow hit among the shapes; it does not stop at the first.
 bool NearestShadowHit(const QelShape* const* shapes, size_t count, const QelRay& ray, float& t)
@@ -62,6 +79,15 @@ CellRange RangeOf(const QelShape& shape, const Point3& p0, const Point3& p1, con
 }
 
 }  // namespace
+
+void* QelAllocateBlock(size_t bytes)
+{
+    void* block = plat::AllocateBlockMemory(std::max<size_t>(bytes, 1));
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void QelFreeBlock(void* block) { plat::FreeBlockMemory(block); }
 
 // --- Compound -------------------------------------------------------------------------
 
@@ -175,8 +201,12 @@ void QelGrid::FreeCells()
     // block of containers goes whole, then the entries they listed.
     cells.clear();
     cells.shrink_to_fit();
-    containers.reset();
-    entries.reset();
+    for (size_t i = 0; i < containerCount; i++) containers[i].~QelGridContainer();
+    plat::FreeBlockMemory(containers);
+    plat::FreeBlockMemory(entries);
+    containers = nullptr;
+    entries = nullptr;
+    containerCount = 0;
 }
 
 void QelGrid::SetupCells()
@@ -252,47 +282,71 @@ void QelGrid::SetupCells()
     // kMaxCellEntries, so 32 bits hold any count or offset); a cell of one
     // shape then gets the shape itself, a shared cell a container listing
     // its run of one block of entries, in the order of the children.
-    const auto forEachCell = [this](const CellRange& r, auto&& visit) {
-        for (int32_t iz = r.z0; iz <= r.z1; iz++) {
-            for (int32_t iy = r.y0; iy <= r.y1; iy++) {
-                const size_t row = size_t(nx) * (size_t(iy) + size_t(ny) * size_t(iz));
-                for (int32_t ix = r.x0; ix <= r.x1; ix++) visit(row + size_t(ix));
+    //
+    // Both passes go one z layer of cells at a time, over the children that
+    // touch the layer in their order: a large grid's cells and entries are
+    // then touched a few layers at a time, which stay in the cache, instead
+    // of all over the grid for each child in turn.
+    const int64_t sizesNow[3] = {nx, ny, nz};
+    BlockArray<CellRange> ranges = NewBlockArray<CellRange>(children.size());
+    std::vector<size_t> layerStart(size_t(nz) + 1, 0);
+    for (size_t j = 0; j < children.size(); j++) {
+        if (!fillable[j]) continue;
+        ranges[j] = RangeOf(*children[j], p0, p1, sizesNow);
+        for (int32_t iz = ranges[j].z0; iz <= ranges[j].z1; iz++) layerStart[size_t(iz) + 1]++;
+    }
+    for (size_t iz = 0; iz < size_t(nz); iz++) layerStart[iz + 1] += layerStart[iz];
+    BlockArray<uint32_t> layerChildren = NewBlockArray<uint32_t>(layerStart.back());
+    {
+        std::vector<size_t> at(layerStart.begin(), layerStart.end() - 1);
+        for (size_t j = 0; j < children.size(); j++) {
+            if (!fillable[j]) continue;
+            for (int32_t iz = ranges[j].z0; iz <= ranges[j].z1; iz++) layerChildren[at[size_t(iz)]++] = uint32_t(j);
+        }
+    }
+    const auto forEachCell = [&](auto&& visit) {
+        for (int32_t iz = 0; iz < nz; iz++) {
+            for (size_t k = layerStart[size_t(iz)]; k < layerStart[size_t(iz) + 1]; k++) {
+                const uint32_t j = layerChildren[k];
+                const CellRange& r = ranges[j];
+                for (int32_t iy = r.y0; iy <= r.y1; iy++) {
+                    const size_t row = size_t(nx) * (size_t(iy) + size_t(ny) * size_t(iz));
+                    for (int32_t ix = r.x0; ix <= r.x1; ix++) visit(row + size_t(ix), j);
+                }
             }
         }
     };
-    const int64_t sizesNow[3] = {nx, ny, nz};
-    std::vector<uint32_t> next(cells.size(), 0);
-    for (size_t j = 0; j < children.size(); j++) {
-        if (fillable[j]) forEachCell(RangeOf(*children[j], p0, p1, sizesNow), [&next](size_t at) { next[at]++; });
-    }
+    BlockArray<uint32_t> next = NewBlockArray<uint32_t>(cells.size());
+    std::fill_n(next.get(), cells.size(), 0u);
+    forEachCell([&next](size_t at, uint32_t) { next[at]++; });
     // Shared cells: a container each and the start of their entries.
     size_t shared = 0, listed = 0;
-    for (const uint32_t count : next) {
-        if (count < 2) continue;
+    for (size_t at = 0; at < cells.size(); at++) {
+        if (next[at] < 2) continue;
         shared++;
-        listed += count;
+        listed += next[at];
     }
-    containers.reset(shared > 0 ? new QelGridContainer[shared] : nullptr);
-    entries.reset(listed > 0 ? new QelShape*[listed] : nullptr);
-    size_t container = 0, offset = 0;
+    BlockArray<QelShape*> entryBlock = NewBlockArray<QelShape*>(listed);
+    BlockArray<QelGridContainer> containerBlock = NewBlockArray<QelGridContainer>(shared);
+    // From here nothing fails: the grid owns both blocks.
+    entries = entryBlock.release();
+    containers = containerBlock.release();
+    size_t offset = 0;
     for (size_t at = 0; at < cells.size(); at++) {
         const uint32_t count = next[at];
         if (count < 2) continue;
-        containers[container].List(&entries[offset], count);
-        cells[at] = &containers[container++];
+        QelGridContainer* container = new (&containers[containerCount++]) QelGridContainer;
+        container->List(&entries[offset], count);
+        cells[at] = container;
         next[at] = uint32_t(offset);
         offset += count;
     }
     // A cell still null gets its one shape; a shared cell the next entry of
     // its run.
-    for (size_t j = 0; j < children.size(); j++) {
-        if (!fillable[j]) continue;
-        QelShape* child = children[j];
-        forEachCell(RangeOf(*child, p0, p1, sizesNow), [&](size_t at) {
-            if (!cells[at]) cells[at] = child;
-            else entries[next[at]++] = child;
-        });
-    }
+    forEachCell([&](size_t at, uint32_t j) {
+        if (!cells[at]) cells[at] = children[j];
+        else entries[next[at]++] = children[j];
+    });
 }
 
 template <bool kShadow>

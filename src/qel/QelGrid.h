@@ -11,8 +11,8 @@
 
 #include "qel/QelShape.h"
 
+#include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <span>
 #include <vector>
 
@@ -56,6 +56,23 @@ private:
     std::span<QelShape* const> shapes;
 };
 
+// An allocator of the program's large-array memory, which keeps freed
+// blocks for reuse: a grid built for every frame finds its cells' memory
+// again instead of faulting in fresh pages.
+void* QelAllocateBlock(size_t bytes);
+void QelFreeBlock(void* block);
+template <class T>
+struct QelBlockAllocator {
+    using value_type = T;
+    QelBlockAllocator() = default;
+    template <class U>
+    QelBlockAllocator(const QelBlockAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(QelAllocateBlock(sizeof(T) * count)); }
+    void deallocate(T* block, size_t) { QelFreeBlock(block); }
+    template <class U>
+    bool operator==(const QelBlockAllocator<U>&) const { return true; }
+};
+
 // The slab test of a ray against the box p0 .. p1: t0 the entry parameter, the
 // per-axis entry and exit parameters as the cell walk needs them.
 struct QelSlabs {
@@ -94,7 +111,7 @@ public:
     // started (a statistic of the walk, for tests and benchmarks).
     static int64_t CellVisitsOnThisThread();
 
-    std::vector<QelShape*> cells;  // nx·ny·nz, cell (ix, iy, iz) at ix + nx·iy + nx·ny·iz
+    std::vector<QelShape*, QelBlockAllocator<QelShape*>> cells;  // nx·ny·nz, cell (ix, iy, iz) at ix + nx·iy + nx·ny·iz
     Point3 p0, p1;
     int32_t nx = 1, ny = 1, nz = 1;
 
@@ -104,7 +121,9 @@ private:
     void FreeCells();
     int64_t leftOut = 0;
     // The containers of the shared cells and the shapes they list, one
-    // block each, owned by the grid; cells point into them.
-    std::unique_ptr<QelGridContainer[]> containers;
-    std::unique_ptr<QelShape*[]> entries;
+    // block of the program's large-array memory each, owned by the grid;
+    // cells point into them.
+    QelGridContainer* containers = nullptr;
+    size_t containerCount = 0;
+    QelShape** entries = nullptr;
 };

@@ -229,6 +229,8 @@ TEST(QelGrid, SharedCellsGetOneContainerAndEveryShapeIsDeletedOnce)
         grid.AddObject(new CountedBox({0, 0, 0}, {1, 1, 1}, &deleted));
         grid.AddObject(new CountedBox({0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, &deleted));
         grid.AddObject(new CountedBox({9, 9, 9}, {10, 10, 10}, &deleted));
+        // Set up again, the first cells and containers go (the leak check).
+        grid.SetupCells();
         grid.SetupCells();
         int containers = 0;
         const QelShape* shared = nullptr;
