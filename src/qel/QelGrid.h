@@ -97,8 +97,9 @@ public:
     // Expands the children with parts (a mesh adds its triangles), sizes the
     // grid (about 8 cells per shape) and files every child into the cells its
     // box touches: the entries of each cell are counted first, then the
-    // shared cells' containers and their entries come from one block each. A child whose box is not finite is left out, with one
-    // trace line for all of them.
+    // shared cells' containers and their entries come from one block each.
+    // A child whose box is not finite is left out, with one trace line for
+    // all of them.
     void SetupCells();
     bool Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const override;
     bool ShadowHit(const QelRay& ray, float& t) const override;
