@@ -73,10 +73,24 @@ bool NamedItem::RemoveFromList(NamedItem** head)
     return false;
 }
 
-int CompareNames(const char* a, const char* b)
+namespace {
+
+// strcmp's order (unsigned bytes), inline for the tree walks, which compare
+// at every level names that are short and mostly alike but for their last
+// few bytes: the call and set-up of the library's long-string compare cost
+// more than the bytes.
+inline int CompareNameBytes(const char* a, const char* b)
 {
-    return std::strcmp(a, b);  // compares as unsigned bytes
+    while (*a && *a == *b) {
+        a++;
+        b++;
+    }
+    return int(static_cast<unsigned char>(*a)) - int(static_cast<unsigned char>(*b));
 }
+
+}  // namespace
+
+int CompareNames(const char* a, const char* b) { return CompareNameBytes(a, b); }
 
 NameTree::~NameTree()
 {
@@ -90,7 +104,7 @@ NamedItem* NameTree::Find(const char* name) const
     if (!name) return nullptr;
     NamedItem* node = root;
     while (node) {
-        int order = CompareNames(node->GetName(), name);
+        int order = CompareNameBytes(node->GetName(), name);
         if (order == 0) return node;
         node = order < 0 ? node->greater : node->smaller;
     }
@@ -136,7 +150,7 @@ bool NameTree::Link(NamedItem* item)
     NamedItem** link = &root;
     int depth = 1;
     while (*link) {
-        int order = CompareNames((*link)->GetName(), item->GetName());
+        int order = CompareNameBytes((*link)->GetName(), item->GetName());
         if (order == 0) return false;
         link = order < 0 ? &(*link)->greater : &(*link)->smaller;
         depth++;
@@ -155,7 +169,7 @@ void NameTree::RebalanceAbove(const NamedItem* item, int depth)
     for (NamedItem** link = &root; *link;) {
         path.push_back(link);
         if (*link == item) break;
-        link = CompareNames((*link)->GetName(), item->GetName()) < 0 ? &(*link)->greater : &(*link)->smaller;
+        link = CompareNameBytes((*link)->GetName(), item->GetName()) < 0 ? &(*link)->greater : &(*link)->smaller;
     }
     // Up from the item, the first subtree much deeper than its size needs
     // (the whole tree is one): every insert after a rebuild pays its share of
@@ -193,7 +207,7 @@ bool NameTree::Remove(NamedItem* item)
     if (!item) return false;
     NamedItem** link = &root;
     while (*link) {
-        int order = CompareNames((*link)->GetName(), item->GetName());
+        int order = CompareNameBytes((*link)->GetName(), item->GetName());
         if (order == 0) break;
         link = order < 0 ? &(*link)->greater : &(*link)->smaller;
     }

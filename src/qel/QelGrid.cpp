@@ -1,9 +1,12 @@
 #include "qel/QelGrid.h"
 
 #include "foundation/Trace.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
+#include <new>
 #include <string>
 
 namespace {
@@ -29,7 +32,62 @@ int32_t CellIndex(float c, float low, float high, int32_t n)
 
 int64_t CellCount(int64_t nx, int64_t ny, int64_t nz) { return nx * ny * nz; }
 
+// Arrays of plain records in the program's large-array memory, which a grid
+// built frame after frame finds again instead of faulting in fresh pages.
+struct BlockFree {
+    void operator()(void* block) const { plat::FreeBlockMemory(block); }
+};
+template <class T>
+using BlockArray = std::unique_ptr<T[], BlockFree>;
+
+template <class T>
+BlockArray<T> NewBlockArray(size_t count)
+{
+    return BlockArray<T>(static_cast<T*>(QelAllocateBlock(sizeof(T) * count)));
+}
+
+// The nearest shadow hit among the shapes; it does not stop at the first.
+bool NearestShadowHit(const QelShape* const* shapes, size_t count, const QelRay& ray, float& t)
+{
+    float best = kQelNoHit;
+    bool found = false;
+    for (size_t i = 0; i < count; i++) {
+        float d;
+        if (shapes[i] && shapes[i]->ShadowHit(ray, d) && d < best) {
+            best = d;
+            found = true;
+        }
+    }
+    if (found) t = best;
+    return found;
+}
+
+// The cells a box touches on each axis, first and last.
+struct CellRange {
+    int32_t x0, x1, y0, y1, z0, z1;
+
+    int64_t Count() const { return int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) * int64_t(z1 - z0 + 1); }
+};
+
+CellRange RangeOf(const QelShape& shape, const Point3& p0, const Point3& p1, const int64_t sizes[3])
+{
+    Point3 lo, hi;
+    shape.GetBoundingBox(lo, hi);
+    const int32_t nx = int32_t(sizes[0]), ny = int32_t(sizes[1]), nz = int32_t(sizes[2]);
+    return {CellIndex(lo.x, p0.x, p1.x, nx), CellIndex(hi.x, p0.x, p1.x, nx), CellIndex(lo.y, p0.y, p1.y, ny),
+            CellIndex(hi.y, p0.y, p1.y, ny), CellIndex(lo.z, p0.z, p1.z, nz), CellIndex(hi.z, p0.z, p1.z, nz)};
+}
+
 }  // namespace
+
+void* QelAllocateBlock(size_t bytes)
+{
+    void* block = plat::AllocateBlockMemory(std::max<size_t>(bytes, 1));
+    if (!block) throw std::bad_alloc();
+    return block;
+}
+
+void QelFreeBlock(void* block) { plat::FreeBlockMemory(block); }
 
 // --- Compound -------------------------------------------------------------------------
 
@@ -57,27 +115,38 @@ bool QelCompound::Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const
 
 bool QelCompound::ShadowHit(const QelRay& ray, float& t) const
 {
-    float best = kQelNoHit;
-    bool found = false;
-    for (const QelShape* child : children) {
-        float d;
-        if (child && child->ShadowHit(ray, d) && d < best) {
-            best = d;
-            found = true;
-        }
-    }
-    if (found) t = best;
-    return found;
+    return NearestShadowHit(children.data(), children.size(), ray, t);
 }
 
 // --- Grid container ------------------------------------------------------------------------
 
 QelGridContainer::~QelGridContainer() { children.clear(); }
 
+void QelGridContainer::AddObject(QelShape* shape)
+{
+    children.push_back(shape);
+    shapes = children;
+}
+
+bool QelGridContainer::Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const
+{
+    float best;
+    t = kQelNoHit;
+    if (!QelNearestHit(shapes.data(), shapes.size(), ray, best, sr)) return false;
+    sr.t = best;
+    t = best;
+    return true;
+}
+
+bool QelGridContainer::ShadowHit(const QelRay& ray, float& t) const
+{
+    return NearestShadowHit(shapes.data(), shapes.size(), ray, t);
+}
+
 void QelGridContainer::PrintShapeTree(int indent, int level) const
 {
-    DebugPrint("%sQelGridContainer - num shapes = %d\n", Indent(indent).c_str(), int(children.size()));
-    for (const QelShape* child : children) child->PrintShapeTree(indent + 1, level);
+    DebugPrint("%sQelGridContainer - num shapes = %d\n", Indent(indent).c_str(), int(shapes.size()));
+    for (const QelShape* shape : shapes) shape->PrintShapeTree(indent + 1, level);
 }
 
 // --- Slab test ------------------------------------------------------------------------------
@@ -115,11 +184,7 @@ bool RayBoxSlabTest(const Point3& p0, const Point3& p1, const QelRay& ray, QelSl
 
 QelGrid::~QelGrid()
 {
-    for (QelShape*& cell : cells) {
-        if (cell && cell->IsCellContainer()) delete cell;
-        cell = nullptr;
-    }
-    cells.clear();
+    FreeCells();
     // The children are the grid's own: deleted here, before the container
     // part (which never deletes what it lists) forgets them.
     while (!children.empty()) {
@@ -130,12 +195,23 @@ QelGrid::~QelGrid()
 
 int64_t QelGrid::CellVisitsOnThisThread() { return tCellVisits; }
 
+void QelGrid::FreeCells()
+{
+    // The containers list entries of the grid's block and own nothing: the
+    // block of containers goes whole, then the entries they listed.
+    cells.clear();
+    cells.shrink_to_fit();
+    for (size_t i = 0; i < containerCount; i++) containers[i].~QelGridContainer();
+    plat::FreeBlockMemory(containers);
+    plat::FreeBlockMemory(entries);
+    containers = nullptr;
+    entries = nullptr;
+    containerCount = 0;
+}
+
 void QelGrid::SetupCells()
 {
-    for (QelShape*& cell : cells) {
-        if (cell && cell->IsCellContainer()) delete cell;
-    }
-    cells.clear();
+    FreeCells();
     // 1. Parts: a mesh appends its triangles to the children.
     const size_t given = children.size();
     for (size_t i = 0; i < given; i++) {
@@ -191,13 +267,7 @@ void QelGrid::SetupCells()
     for (;;) {
         int64_t entries = 0;
         for (size_t i = 0; i < children.size() && entries <= kMaxCellEntries; i++) {
-            if (!fillable[i]) continue;
-            Point3 lo, hi;
-            children[i]->GetBoundingBox(lo, hi);
-            const int64_t cx = CellIndex(hi.x, p0.x, p1.x, int32_t(sizes[0])) - CellIndex(lo.x, p0.x, p1.x, int32_t(sizes[0])) + 1;
-            const int64_t cy = CellIndex(hi.y, p0.y, p1.y, int32_t(sizes[1])) - CellIndex(lo.y, p0.y, p1.y, int32_t(sizes[1])) + 1;
-            const int64_t cz = CellIndex(hi.z, p0.z, p1.z, int32_t(sizes[2])) - CellIndex(lo.z, p0.z, p1.z, int32_t(sizes[2])) + 1;
-            entries += cx * cy * cz;
+            if (fillable[i]) entries += RangeOf(*children[i], p0, p1, sizes).Count();
         }
         if (entries <= kMaxCellEntries || CellCount(sizes[0], sizes[1], sizes[2]) == 1) break;
         for (int64_t& size : sizes) size = std::max<int64_t>(1, size / 2);
@@ -207,36 +277,76 @@ void QelGrid::SetupCells()
     nz = int32_t(sizes[2]);
     // 4. The cells, empty.
     cells.assign(size_t(CellCount(nx, ny, nz)), nullptr);
-    // 5. Each child into the cells its box touches.
-    std::vector<uint8_t> counts(cells.size(), 0);
+    // 5. Each child into the cells its box touches. The entries of each cell
+    // are counted first (the coarsening above keeps their sum below
+    // kMaxCellEntries, so 32 bits hold any count or offset); a cell of one
+    // shape then gets the shape itself, a shared cell a container listing
+    // its run of one block of entries, in the order of the children.
+    //
+    // Both passes go one z layer of cells at a time, over the children that
+    // touch the layer in their order: a large grid's cells and entries are
+    // then touched a few layers at a time, which stay in the cache, instead
+    // of all over the grid for each child in turn.
+    const int64_t sizesNow[3] = {nx, ny, nz};
+    BlockArray<CellRange> ranges = NewBlockArray<CellRange>(children.size());
+    std::vector<size_t> layerStart(size_t(nz) + 1, 0);
     for (size_t j = 0; j < children.size(); j++) {
         if (!fillable[j]) continue;
-        QelShape* child = children[j];
-        Point3 lo, hi;
-        child->GetBoundingBox(lo, hi);
-        const int32_t ix0 = CellIndex(lo.x, p0.x, p1.x, nx), ix1 = CellIndex(hi.x, p0.x, p1.x, nx);
-        const int32_t iy0 = CellIndex(lo.y, p0.y, p1.y, ny), iy1 = CellIndex(hi.y, p0.y, p1.y, ny);
-        const int32_t iz0 = CellIndex(lo.z, p0.z, p1.z, nz), iz1 = CellIndex(hi.z, p0.z, p1.z, nz);
-        for (int32_t iz = iz0; iz <= iz1; iz++) {
-            for (int32_t iy = iy0; iy <= iy1; iy++) {
-                for (int32_t ix = ix0; ix <= ix1; ix++) {
-                    const size_t at = size_t(ix) + size_t(nx) * (size_t(iy) + size_t(ny) * size_t(iz));
-                    if (counts[at] == 0) {
-                        cells[at] = child;
-                        counts[at] = 1;
-                    } else if (counts[at] == 1) {
-                        QelGridContainer* container = new QelGridContainer;
-                        container->AddObject(cells[at]);
-                        container->AddObject(child);
-                        cells[at] = container;
-                        counts[at] = 2;
-                    } else {
-                        cells[at]->AddObject(child);
-                    }
+        ranges[j] = RangeOf(*children[j], p0, p1, sizesNow);
+        for (int32_t iz = ranges[j].z0; iz <= ranges[j].z1; iz++) layerStart[size_t(iz) + 1]++;
+    }
+    for (size_t iz = 0; iz < size_t(nz); iz++) layerStart[iz + 1] += layerStart[iz];
+    BlockArray<uint32_t> layerChildren = NewBlockArray<uint32_t>(layerStart.back());
+    {
+        std::vector<size_t> at(layerStart.begin(), layerStart.end() - 1);
+        for (size_t j = 0; j < children.size(); j++) {
+            if (!fillable[j]) continue;
+            for (int32_t iz = ranges[j].z0; iz <= ranges[j].z1; iz++) layerChildren[at[size_t(iz)]++] = uint32_t(j);
+        }
+    }
+    const auto forEachCell = [&](auto&& visit) {
+        for (int32_t iz = 0; iz < nz; iz++) {
+            for (size_t k = layerStart[size_t(iz)]; k < layerStart[size_t(iz) + 1]; k++) {
+                const uint32_t j = layerChildren[k];
+                const CellRange& r = ranges[j];
+                for (int32_t iy = r.y0; iy <= r.y1; iy++) {
+                    const size_t row = size_t(nx) * (size_t(iy) + size_t(ny) * size_t(iz));
+                    for (int32_t ix = r.x0; ix <= r.x1; ix++) visit(row + size_t(ix), j);
                 }
             }
         }
+    };
+    BlockArray<uint32_t> next = NewBlockArray<uint32_t>(cells.size());
+    std::fill_n(next.get(), cells.size(), 0u);
+    forEachCell([&next](size_t at, uint32_t) { next[at]++; });
+    // Shared cells: a container each and the start of their entries.
+    size_t shared = 0, listed = 0;
+    for (size_t at = 0; at < cells.size(); at++) {
+        if (next[at] < 2) continue;
+        shared++;
+        listed += next[at];
     }
+    BlockArray<QelShape*> entryBlock = NewBlockArray<QelShape*>(listed);
+    BlockArray<QelGridContainer> containerBlock = NewBlockArray<QelGridContainer>(shared);
+    // From here nothing fails: the grid owns both blocks.
+    entries = entryBlock.release();
+    containers = containerBlock.release();
+    size_t offset = 0;
+    for (size_t at = 0; at < cells.size(); at++) {
+        const uint32_t count = next[at];
+        if (count < 2) continue;
+        QelGridContainer* container = new (&containers[containerCount++]) QelGridContainer;
+        container->List(&entries[offset], count);
+        cells[at] = container;
+        next[at] = uint32_t(offset);
+        offset += count;
+    }
+    // A cell still null gets its one shape; a shared cell the next entry of
+    // its run.
+    forEachCell([&](size_t at, uint32_t j) {
+        if (!cells[at]) cells[at] = children[j];
+        else entries[next[at]++] = children[j];
+    });
 }
 
 template <bool kShadow>

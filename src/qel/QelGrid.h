@@ -11,7 +11,9 @@
 
 #include "qel/QelShape.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 class QelCompound : public QelShape {
@@ -31,13 +33,44 @@ public:
 };
 
 // A cell's list of grid children; it does not own them (the grid does).
+// A container made by AddObject lists its children; a grid lists a run of
+// its one block of cell entries instead, so that filling the cells takes no
+// allocation per cell.
 class QelGridContainer : public QelCompound {
 public:
     // Forgets its children without deleting them.
     ~QelGridContainer() override;
+    void AddObject(QelShape* shape) override;
+    // Lists count shapes from first in place of the children; the caller
+    // keeps the entries alive as long as the container.
+    void List(QelShape* const* first, size_t count) { shapes = {first, count}; }
+    // The shapes it answers for, in the order they were added.
+    std::span<QelShape* const> Shapes() const { return shapes; }
+    bool Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const override;
+    bool ShadowHit(const QelRay& ray, float& t) const override;
     bool IsCellContainer() const override { return true; }
-    // "QelGridContainer - num shapes = %d", then the children one level deeper.
+    // "QelGridContainer - num shapes = %d", then the shapes one level deeper.
     void PrintShapeTree(int indent, int level) const override;
+
+private:
+    std::span<QelShape* const> shapes;
+};
+
+// An allocator of the program's large-array memory, which keeps freed
+// blocks for reuse: a grid built for every frame finds its cells' memory
+// again instead of faulting in fresh pages.
+void* QelAllocateBlock(size_t bytes);
+void QelFreeBlock(void* block);
+template <class T>
+struct QelBlockAllocator {
+    using value_type = T;
+    QelBlockAllocator() = default;
+    template <class U>
+    QelBlockAllocator(const QelBlockAllocator<U>&) {}
+    T* allocate(size_t count) { return static_cast<T*>(QelAllocateBlock(sizeof(T) * count)); }
+    void deallocate(T* block, size_t) { QelFreeBlock(block); }
+    template <class U>
+    bool operator==(const QelBlockAllocator<U>&) const { return true; }
 };
 
 // The slab test of a ray against the box p0 .. p1: t0 the entry parameter, the
@@ -63,8 +96,10 @@ public:
 
     // Expands the children with parts (a mesh adds its triangles), sizes the
     // grid (about 8 cells per shape) and files every child into the cells its
-    // box touches. A child whose box is not finite is left out, with one
-    // trace line for all of them.
+    // box touches: the entries of each cell are counted first, then the
+    // shared cells' containers and their entries come from one block each.
+    // A child whose box is not finite is left out, with one trace line for
+    // all of them.
     void SetupCells();
     bool Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const override;
     bool ShadowHit(const QelRay& ray, float& t) const override;
@@ -77,12 +112,19 @@ public:
     // started (a statistic of the walk, for tests and benchmarks).
     static int64_t CellVisitsOnThisThread();
 
-    std::vector<QelShape*> cells;  // nx·ny·nz, cell (ix, iy, iz) at ix + nx·iy + nx·ny·iz
+    std::vector<QelShape*, QelBlockAllocator<QelShape*>> cells;  // nx·ny·nz, cell (ix, iy, iz) at ix + nx·iy + nx·ny·iz
     Point3 p0, p1;
     int32_t nx = 1, ny = 1, nz = 1;
 
 private:
     template <bool kShadow>
     bool Walk(const QelRay& ray, float& t, QelShadeRecord* sr) const;
+    void FreeCells();
     int64_t leftOut = 0;
+    // The containers of the shared cells and the shapes they list, one
+    // block of the program's large-array memory each, owned by the grid;
+    // cells point into them.
+    QelGridContainer* containers = nullptr;
+    size_t containerCount = 0;
+    QelShape** entries = nullptr;
 };

@@ -417,11 +417,15 @@ QelThreadSamplers::~QelThreadSamplers() = default;
 
 void QelThreadSamplers::Set(std::unique_ptr<QelSampler> prepared)
 {
-    original_ = std::move(prepared);
-    for (Slot& slot : slots_) {
-        slot.copy = original_ ? original_->Clone() : nullptr;
-        slot.epoch = 0;
+    // The copies first, so that running out of memory leaves the samplers
+    // as they were.
+    std::unique_ptr<Slot[]> slots;
+    if (prepared) {
+        slots = std::make_unique<Slot[]>(kQelMaxThreads);
+        for (int i = 0; i < kQelMaxThreads; i++) slots[i].copy = prepared->Clone();
     }
+    original_ = std::move(prepared);
+    slots_ = std::move(slots);
 }
 
 QelSampler* QelThreadSamplers::ForThread(int threadIndex)

@@ -182,5 +182,7 @@ private:
         uint64_t epoch = 0;  // of the stream it was last started for
     };
     std::unique_ptr<QelSampler> original_;
-    Slot slots_[kQelMaxThreads];
+    // kQelMaxThreads slots while a sampler is set, else none: most shapes
+    // (every triangle, every container of a grid cell) never get one.
+    std::unique_ptr<Slot[]> slots_;
 };

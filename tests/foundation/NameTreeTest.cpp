@@ -39,8 +39,15 @@ TEST(NameTree, FindInsertAndByteOrder)
     EXPECT_EQ(tree.Find("a"), nullptr);
     EXPECT_EQ(tree.Find(nullptr), nullptr);
 
-    for (const char* name : {"b", "box", "a", "Box", "c", "ab", "B"}) EXPECT_TRUE(tree.Insert(new Item(name)));
-    EXPECT_EQ(Sorted(tree), (Names{"B", "Box", "a", "ab", "b", "box", "c"}));
+    // Bytes compare unsigned: a name of UTF-8 letters after every ASCII one.
+    const char* accented = "\xC3\xA9t\xC3\xA9";
+    for (const char* name : {"b", "box", accented, "a", "Box", "c", "ab", "z", "B"})
+        EXPECT_TRUE(tree.Insert(new Item(name)));
+    EXPECT_EQ(Sorted(tree), (Names{"B", "Box", "a", "ab", "b", "box", "c", "z", accented}));
+    ASSERT_NE(tree.Find(accented), nullptr);
+    EXPECT_GT(CompareNames(accented, "z"), 0);
+    EXPECT_LT(CompareNames("a", "ab"), 0);
+    EXPECT_EQ(CompareNames("ab", "ab"), 0);
     EXPECT_EQ(tree.Find(nullptr), nullptr);
     ASSERT_NE(tree.Find("Box"), nullptr);
     EXPECT_STREQ(tree.Find("Box")->GetName(), "Box");
@@ -50,7 +57,7 @@ TEST(NameTree, FindInsertAndByteOrder)
     EXPECT_FALSE(tree.Insert(&twin));
     EXPECT_FALSE(tree.Contains(&twin));
     EXPECT_TRUE(tree.Contains(tree.Find("a")));
-    EXPECT_EQ(tree.Count(), 7);
+    EXPECT_EQ(tree.Count(), 9);
     EXPECT_EQ(twin.greater, nullptr);
     EXPECT_EQ(twin.smaller, nullptr);
 }

@@ -229,6 +229,8 @@ TEST(QelGrid, SharedCellsGetOneContainerAndEveryShapeIsDeletedOnce)
         grid.AddObject(new CountedBox({0, 0, 0}, {1, 1, 1}, &deleted));
         grid.AddObject(new CountedBox({0.2f, 0.2f, 0.2f}, {0.8f, 0.8f, 0.8f}, &deleted));
         grid.AddObject(new CountedBox({9, 9, 9}, {10, 10, 10}, &deleted));
+        // Set up again, the first cells and containers go (the leak check).
+        grid.SetupCells();
         grid.SetupCells();
         int containers = 0;
         const QelShape* shared = nullptr;
@@ -238,7 +240,11 @@ TEST(QelGrid, SharedCellsGetOneContainerAndEveryShapeIsDeletedOnce)
             shared = cell;
         }
         ASSERT_GE(containers, 1);
-        EXPECT_EQ(static_cast<const QelGridContainer*>(shared)->children.size(), 2u);
+        // The shapes in the order they were added, which decides a tie.
+        const auto listed = static_cast<const QelGridContainer*>(shared)->Shapes();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed[0], grid.children[0]);
+        EXPECT_EQ(listed[1], grid.children[1]);
         EXPECT_EQ(deleted, 0);
     }
     // AddressSanitizer reports a second deletion of any of them.
@@ -299,7 +305,7 @@ TEST(QelGrid, CellsStayBoundedForDegenerateSets)
     int64_t entries = 0;
     for (const QelShape* cell : piled.cells) {
         if (!cell) continue;
-        entries += cell->IsCellContainer() ? int64_t(static_cast<const QelGridContainer*>(cell)->children.size()) : 1;
+        entries += cell->IsCellContainer() ? int64_t(static_cast<const QelGridContainer*>(cell)->Shapes().size()) : 1;
     }
     EXPECT_LE(entries, QelGrid::kMaxCellEntries);
     ExpectGridMatchesBruteForce(overlapping, 200, "overlapping triangles");

@@ -3,7 +3,10 @@
 // test of every triangle at 10^3. The triangles are small and spread
 // through a cube of side 20, so that the mesh fills the box evenly at every
 // size; the rays run from outside the cube through it, aimed at random
-// points inside. Items are rays (or builds).
+// points inside. Items are rays (or builds). Measured with the allocator
+// settings the program runs with (freed large blocks kept for reuse), as a
+// frame's grid is built after the last frame's was freed.
+#include "platform/System.h"
 #include "qel/QelGrid.h"
 #include "qel/QelMesh.h"
 
@@ -17,6 +20,8 @@
 namespace {
 
 constexpr size_t kGridRays = 4096;
+
+const bool kProgramMemorySettings = (plat::KeepFreedMemoryForReuse(), true);
 
 // n triangles of about the same size relative to their spacing.
 std::unique_ptr<QelTriangleMesh> RandomMesh(int n)
@@ -107,6 +112,9 @@ void BM_EveryTriangleRays(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_GridBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond);
+// A warm-up build first at every size, so that each is measured as the
+// build of a frame after the last one (the smallest size reaches that state
+// within its first iterations anyway).
+BENCHMARK(BM_GridBuild)->Arg(10000)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinWarmUpTime(0.5);
 BENCHMARK(BM_GridRays)->Arg(10000)->Arg(100000)->Arg(1000000);
 BENCHMARK(BM_EveryTriangleRays)->Arg(1000);
