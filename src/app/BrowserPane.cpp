@@ -218,6 +218,7 @@ void BrowserWindow::SyncProjectThumbnails(BrowserEditorLink* editor)
              o = static_cast<EditableScreen*>(o->next))
             present = o == t->object;
         if (present) {
+            t->displayName = t->object->GetName();  // renamed since
             link = &t->next;
         } else {
             *link = t->next;
@@ -420,8 +421,15 @@ void BrowserWindow::DoubleClick(int32_t x, int32_t y)
 
 BrowserThumbnail* BrowserWindow::FindDoubleClicked(intptr_t ticket) const
 {
-    for (BrowserThumbnail* list : {ProjectList(), diskList})
-        for (BrowserThumbnail* t = list; t; t = t->next)
-            if (t->serial == ticket) return t;
+    for (BrowserThumbnail* t = diskList; t; t = t->next)
+        if (t->serial == ticket) return t;
+    // A project's entry counts only while its object is still the project's:
+    // the list catches up with deletions at its next synchronisation.
+    for (BrowserThumbnail* t = ProjectList(); t; t = t->next) {
+        if (t->serial != ticket) continue;
+        for (auto* o = static_cast<EditableScreen*>(project->objects.first); o; o = static_cast<EditableScreen*>(o->next))
+            if (o == t->object) return t;
+        return nullptr;
+    }
     return nullptr;
 }

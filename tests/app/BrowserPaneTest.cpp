@@ -9,6 +9,7 @@
 #include "app/FilePaths.h"
 #include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
+#include "foundation/OperationProgress.h"
 #include "model/Object.h"
 #include "platform/MessageQueue.h"
 #include "support/RecordingDrawer.h"
@@ -279,4 +280,25 @@ TEST_F(BrowserPane, ADiskFolderShowsOneRowPerObjectAndKeepsItsListWithoutModelFi
     EXPECT_EQ(pane->diskList, before);
     ASSERT_FALSE(Boxes().empty());
     EXPECT_EQ(Boxes().back().text, "Bad directory name specified");
+}
+
+TEST_F(BrowserPane, EscapeStopsLoadingAFolderAndKeepsTheRowsMade)
+{
+    // The user presses Escape while the first file loads.
+    class EscapeAtOnce : public OperationProgress {
+    public:
+        void Begin(const char*, int64_t total) override { files = total; }
+        bool Step(int64_t) override { return false; }
+        int64_t files = 0;
+    } escape;
+    OperationProgress* kept = theOperationProgress.Install(&escape);
+    const std::string folder = MakeTempFolder();
+    const std::string triangle = File({Triangle("tri")}).Bytes();
+    for (const char* name : {"a.3ds", "b.3ds", "c.3ds"}) WriteAll(folder + "/" + name, triangle);
+    pane->PickDiskFolder(folder.c_str());
+    pane->LoadDiskThumbnails(&editor);
+    theOperationProgress.Install(kept);
+    EXPECT_EQ(escape.files, 3);
+    EXPECT_EQ(Names(pane->diskList), (std::vector<std::string>{"a"}));
+    EXPECT_EQ(editor.shown, pane->diskList->object);
 }

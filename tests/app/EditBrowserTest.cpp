@@ -155,11 +155,14 @@ TEST_F(EditBrowserFrame, ADoubleClickShowsTheEntrysObjectWithItsViewsAndStoresBa
     front->UpdateMatrices();
     EXPECT_EQ(front->view.center.x, -3.0f) << "b's stored view is shown as it was";
 
-    // An entry gone by the time the command comes does nothing.
+    // An entry whose object is gone by the time the command comes does
+    // nothing, whether the list caught up with the deletion or not yet.
     const intptr_t gone = entryOfB->serial;
     editor->SetObject(a);
     ASSERT_TRUE(project->RemoveObject(b));
     delete b;
+    Handle(Command(CMD_BROWSER_SHOW_OBJECT, gone));
+    EXPECT_EQ(editor->browsed, a);
     pane->SyncProjectThumbnails(editor);
     Handle(Command(CMD_BROWSER_SHOW_OBJECT, gone));
     EXPECT_EQ(editor->browsed, a);
