@@ -15,7 +15,7 @@ void Object::FitViewsToContents()
     for (ViewParams& stored : viewpoints) {
         pane.view = stored;
         pane.ComputeMatrices();
-        pane.FrameContents(this, 1, 0);
+        pane.FrameContents(this, 0, 0);
         stored = pane.view;
         stored.displayFlag = false;
     }

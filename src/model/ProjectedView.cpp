@@ -140,12 +140,12 @@ FrameView ProjectedView::GetFrameView() const
     return f;
 }
 
-bool ProjectedView::FrameContents(EditableScreen* document, int flag1, int selectedOnly)
+bool ProjectedView::FrameContents(EditableScreen* document, int selectedComponents, int selectedElements)
 {
     if (!document) return false;
     // 1. The contents' box in eye space.
     float box[6] = {0, 0, 0, 0, 0, 0};
-    if (document->GetBounds(box, &modelView, 1, flag1, selectedOnly) < 1) return false;
+    if (document->GetBounds(box, &modelView, 1, selectedComponents, selectedElements) < 1) return false;
     // 2. Widen a thin box to 1 about its centre.
     float extent[3] = {box[3] - box[0], box[4] - box[1], box[5] - box[2]};
     for (int i = 0; i < 2; i++) {
@@ -182,7 +182,7 @@ bool ProjectedView::FrameContents(EditableScreen* document, int flag1, int selec
         }
         return true;
     }
-    if (diagonal == 0.0f && selectedOnly && invertible) {
+    if (diagonal == 0.0f && selectedElements && invertible) {
         // 6. A single point: centred, the eye keeping its offset.
         view.eyepoint = view.eyepoint + (c - view.center);
         view.center = c;

@@ -54,12 +54,13 @@ protected:
         ShellTest::SetUp();
         frame = Build(800, 600);
         ASSERT_NE(frame, nullptr);
+        // Shown, so that the pane's window takes the pointer.
+        frame->SetEditMode(EDIT_BROWSER, true);
         pane = frame->browser();
         ASSERT_NE(pane, nullptr);
-        pane->SetRect(0, 0, 100, 500);
         project = NewProject("browsed");
         ASSERT_NE(project, nullptr);
-        editor.project = project;
+        editor.project = pane->project = project;
     }
     void TearDown() override
     {
@@ -139,11 +140,12 @@ TEST_F(BrowserPane, ScrollStaysWithinTheRowsAndADragStopsAtBothEnds)
     for (const auto& c : cases) EXPECT_EQ(pane->SetScroll(c.offset), c.expected) << c.offset;
 
     // Dragging up moves the list up, as far as the last row.
+    ASSERT_GT(pane->height, 420);
     pane->SetScroll(0);
-    Drag(50, 100, {{50, 150}, {50, 900}}, {50, 300});
+    Drag(50, 20, {{50, 100}, {50, 400}}, {50, 400});
     EXPECT_EQ(pane->projectScroll, 279);
     // Dragging down as far as the first row.
-    Drag(50, 300, {{50, 250}, {50, -400}}, {50, 10});
+    Drag(50, 400, {{50, 300}, {50, 20}}, {50, 20});
     EXPECT_EQ(pane->projectScroll, 0);
     // Released outside the pane, the scroll goes back to where it was.
     pane->SetScroll(93);

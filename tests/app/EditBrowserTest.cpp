@@ -7,6 +7,7 @@
 
 #include "app/BrowserPane.h"
 #include "app/GuiColors.h"
+#include "app/MenuBars.h"
 #include "app/WinEvent.h"
 #include "draw/soft/Draw3DGDI.h"
 #include "edit/base/ViewPane.h"
@@ -127,7 +128,7 @@ TEST_F(EditBrowserFrame, AnObjectFromTheObjectMenuIsShownFramedInEveryPane)
         if (pane->view.perspective) continue;
         // The cube's box fills the view about its centre.
         EXPECT_NEAR(pane->view.center.x, 200.0f, 0.01f);
-        EXPECT_LT(pane->view.size, 20.0f);
+        EXPECT_LT(pane->view.size, 40.0f) << "not the default 200";
     }
 }
 
@@ -252,6 +253,7 @@ TEST_F(EditBrowserFrame, ImportAddsEachObjectWithAThumbnailAndReplacesTheEmptySt
 
 TEST_F(EditBrowserFrame, APressOnAViewsNameOpensTheViewPopup)
 {
+    BuildMenuBars();
     ViewPane* pane = theGraphicsWindow->panes[0].get();
     pane->labelWidth = 40;
     WinEvent press;
@@ -264,4 +266,5 @@ TEST_F(EditBrowserFrame, APressOnAViewsNameOpensTheViewPopup)
     editor->HandleCommand(&press, pane);
     EXPECT_EQ(plat::Headless().shownPopups.size(), before + 1);
     EXPECT_EQ(pane->view.center.x, view.center.x);
+    DestroyMenuBars();
 }
