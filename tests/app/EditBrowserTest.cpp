@@ -152,6 +152,7 @@ TEST_F(EditBrowserFrame, ADoubleClickShowsTheEntrysObjectWithItsViewsAndStoresBa
     ASSERT_NE(entryOfB, nullptr);
     Handle(Command(CMD_BROWSER_SHOW_OBJECT, entryOfB->serial));
     EXPECT_EQ(editor->browsed, b);
+    EXPECT_EQ(frame->title, "Object Browser: b");
     EXPECT_EQ(a->viewpoints[VIEW_FRONT].center.x, 7.0f) << "a's views went back into it";
     front->UpdateMatrices();
     EXPECT_EQ(front->view.center.x, -3.0f) << "b's stored view is shown as it was";

@@ -230,8 +230,7 @@ void EditBrowser::SetObject(EditableScreen* object)
     // 2. The new one.
     browsed = object;
     // 3. The caption, while the browser is the editor shown.
-    if (theFrame && theGraphicsWindow && theGraphicsWindow->currentEditor == this)
-        theFrame->SetTitle("Object Browser: ", object ? object->GetName() : "");
+    if (theGraphicsWindow && theGraphicsWindow->currentEditor == this) UpdateCaption();
     // 4. Its stored views in the panes (and in the user views they show).
     auto* shown = dynamic_cast<Object*>(object);
     if (!shown) return;
@@ -250,6 +249,12 @@ void EditBrowser::SetObject(EditableScreen* object)
                     user->SetFromPane(pane);
         pane->UpdateMatrices();
     }
+}
+
+void EditBrowser::UpdateCaption()
+{
+    if (theFrame) theFrame->SetTitle("Object Browser: ", browsed ? browsed->GetName() : "");
+    redrawStatus = true;
 }
 
 // ------------------------------------------------------------ drawing

@@ -33,6 +33,8 @@ public:
     EditableScreen* GetScreen() override { return browsed; }
     void Activate() override;
     void Deactivate() override { LeaveMode(); }
+    // "Object Browser: " and the browsed object's name.
+    void UpdateCaption() override;
     void ShowToolbar(int32_t scheme) override;
     void SetMode(int32_t newMode, int32_t force) override;
     // Only the view tools: another tool keeps the current view tool (move
