@@ -391,7 +391,7 @@ void BrowserWindow::MouseDown(int32_t x, int32_t y, int32_t button)
         Update();
         return;
     }
-    // 1. A row not yet selected is selected and drawn at once.
+    // 1. A row that was not selected is selected and drawn at once.
     const int32_t row = RowAt(x, y);
     if (row > 0) {
         BrowserThumbnail* entry = EntryAt(ShownList(), row);

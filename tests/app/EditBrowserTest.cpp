@@ -158,7 +158,7 @@ TEST_F(EditBrowserFrame, ADoubleClickShowsTheEntrysObjectWithItsViewsAndStoresBa
     EXPECT_EQ(front->view.center.x, -3.0f) << "b's stored view is shown as it was";
 
     // An entry whose object is gone by the time the command comes does
-    // nothing, whether the list caught up with the deletion or not yet.
+    // nothing, before and after the list catches up with the deletion.
     const intptr_t gone = entryOfB->serial;
     editor->SetObject(a);
     ASSERT_TRUE(project->RemoveObject(b));
