@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/BaseWindow.h"
+#include "app/BrowserPane.h"
 #include "app/ContainerWindow.h"
 #include "app/MaterialPane.h"
 #include "app/MouseDrag.h"
@@ -18,15 +19,6 @@ class Animatable;
 class ItemListNode;
 
 class Draw3D;
-
-class BrowserWindow : public WindowObject {
-public:
-    BrowserWindow(plat::Window* window, TopLevelWindow* owner) : WindowObject(window, owner) { name = "Browser"; }
-    const char* GetClassName() const override { return "BrowserWindow"; }
-    // The width the frame's layout gives the pane at the right of the views.
-    int32_t paneWidth = 100;
-    TopLevelWindow* frame = nullptr;
-};
 
 class TrackWindow;
 class SliderBar;

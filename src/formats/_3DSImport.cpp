@@ -16,6 +16,7 @@
 #include "model/ProjectTexture.h"
 #include "model/TextureObject.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdarg>
@@ -115,6 +116,15 @@ private:
     void ReadTextureMap(const Chunk3DS& chunk, Material3DSRecord& record);
     void ReadKeyframer(const Chunk3DS& chunk);
     void ReadObjectNode(const Chunk3DS& chunk);
+    // A track's header and keys, logged; a track too short for a header and
+    // one key is logged as "<...>" only. True when a first key was read: its
+    // values (file axes) go to firstValue when given.
+    bool ReadTrack(const Chunk3DS& chunk, const char* label, int valueCount, float* firstValue);
+    // The scene settings of MDATA: read as far as their log line needs.
+    bool ReadSceneSetting(const Chunk3DS& chunk);
+    // The children of a setting that holds colours: each COLOR_F logged with
+    // its values, the others by id under the parent's name.
+    void LogColourChildren(const Chunk3DS& parent, uint64_t from, const char* parentName);
     Material* BuildMaterial(Material3DSRecord& record);
     void AttachTexture(MaterialProperties& properties, const std::string& mapName);
     Object* BuildImportedObject(const char* name);
@@ -124,6 +134,9 @@ private:
     // ---- The trace ----
     void Log(const Chunk3DS& chunk, const char* format, ...) __attribute__((format(printf, 3, 4)));
     void LogUnknown(const Chunk3DS& chunk, const char* parent);
+    // A line that goes on from the chunk's own: no offset, indented by two
+    // spaces per open chunk plus 12.
+    void LogMore(const char* format, ...) __attribute__((format(printf, 2, 3)));
 
     FILE* file;
     int64_t fileSize;
@@ -409,6 +422,17 @@ void Reader3DS::LogUnknown(const Chunk3DS& chunk, const char* parent)
     Log(chunk, "Unknown %s sub-chunk 0x%04x", parent, chunk.id);
 }
 
+void Reader3DS::LogMore(const char* format, ...)
+{
+    if (!log) return;
+    std::fprintf(log, "%*s", 2 * (depth > 0 ? depth : 0) + 12, "");
+    va_list args;
+    va_start(args, format);
+    std::vfprintf(log, format, args);
+    va_end(args);
+    std::fputc('\n', log);
+}
+
 // ------------------------------------------------------------ the file
 
 Object* Reader3DS::Read(const char* objectName)
@@ -471,8 +495,79 @@ void Reader3DS::ReadMData(const Chunk3DS& mdata)
         case CHUNK_3DS_MASTER_SCALE: Log(chunk, "MASTER_SCALE %f", ReadF32()); break;
         case CHUNK_3DS_OLD_VERSION: Log(chunk, "XXX_VERSION??? 0x%08x", ReadU32()); break;
         default:
-            // Backgrounds, fog, shadows, views and the like: not the model.
-            LogUnknown(chunk, "MDATA");
+            // Backgrounds, fog, shadows, views and the like are not the
+            // model: logged by name and dropped.
+            if (!ReadSceneSetting(chunk)) LogUnknown(chunk, "MDATA");
+        }
+    });
+}
+
+bool Reader3DS::ReadSceneSetting(const Chunk3DS& chunk)
+{
+    switch (chunk.id) {
+    case CHUNK_3DS_BIT_MAP: {
+        const std::string name = ReadString();
+        Log(chunk, "BIT_MAP \"%s\"", name.c_str());
+        return true;
+    }
+    case CHUNK_3DS_USE_BIT_MAP: Log(chunk, "USE_BIT_MAP"); return true;
+    case CHUNK_3DS_SOLID_BGND:
+        Log(chunk, "SOLID_BGND");
+        LogColourChildren(chunk, chunk.start + 6, "SOLID_BGND");
+        return true;
+    case CHUNK_3DS_USE_SOLID_BGND: Log(chunk, "USE_SOLID_BGND"); return true;
+    case CHUNK_3DS_V_GRADIENT:
+        Log(chunk, "V_GRADIENT %.6g", ReadF32());
+        LogColourChildren(chunk, chunk.start + 10, "V_GRADIENT");
+        return true;
+    case CHUNK_3DS_USE_V_GRADIENT: Log(chunk, "USE_V_GRADIENT"); return true;
+    case CHUNK_3DS_LO_SHADOW_BIAS: Log(chunk, "LO_SHADOW_BIAS %f", ReadF32()); return true;
+    case CHUNK_3DS_SHADOW_MAP_SIZE: Log(chunk, "SHADOW_MAP_SIZE %d", ReadI16()); return true;
+    case CHUNK_3DS_SHADOW_FILTER: Log(chunk, "SHADOW_FILTER %f", ReadF32()); return true;
+    case CHUNK_3DS_RAY_FILTER: Log(chunk, "RAY_FILTER %f", ReadF32()); return true;
+    case CHUNK_3DS_O_CONSTS: {
+        float v[3];
+        for (float& f : v) f = ReadF32();
+        Log(chunk, "O_CONSTS <%.6g, %.6g, %.6g>", v[0], v[1], v[2]);
+        return true;
+    }
+    case CHUNK_3DS_AMBIENT_LIGHT:
+        Log(chunk, "AMBIENT_LIGHT");
+        LogColourChildren(chunk, chunk.start + 6, "AMBIENT_LIGHT");
+        return true;
+    case CHUNK_3DS_FOG:
+    case CHUNK_3DS_DISTANCE_CUE: {
+        float v[4];
+        for (float& f : v) f = ReadF32();
+        const bool fog = chunk.id == CHUNK_3DS_FOG;
+        Log(chunk, "%s near=%.6g, nDensity=%.6g, far=%.6g, fDensity=%.6g", fog ? "FOG" : "DISTANCE_CUE", v[0], v[1],
+            v[2], v[3]);
+        LogColourChildren(chunk, chunk.start + 22, fog ? "FOG" : "DISTANCE_CUE");
+        return true;
+    }
+    case CHUNK_3DS_USE_FOG: Log(chunk, "USE_FOG"); return true;
+    case CHUNK_3DS_USE_DISTANCE_CUE: Log(chunk, "USE_DISTANCE_CUE"); return true;
+    case CHUNK_3DS_LAYER_FOG: Log(chunk, "LAYER_FOG <...>"); return true;
+    case CHUNK_3DS_DEFAULT_VIEW: Log(chunk, "DEFAULT_VIEW <...>"); return true;
+    case CHUNK_3DS_VIEWPORT_LAYOUT: Log(chunk, "VIEWPORT_LAYOUT <...>"); return true;
+    default: return false;
+    }
+}
+
+void Reader3DS::LogColourChildren(const Chunk3DS& parent, uint64_t from, const char* parentName)
+{
+    if (ImportErrorCount != 0 || from > parent.End()) return;
+    WalkChildren(parent, from, [&](const Chunk3DS& child) {
+        switch (child.id) {
+        case CHUNK_3DS_COLOR_F: {
+            float v[3];
+            for (float& f : v) f = ReadF32();
+            Log(child, "COLOR_F <%.6g, %.6g, %.6g>", v[0], v[1], v[2]);
+            break;
+        }
+        case CHUNK_3DS_FOG_BGND: Log(child, "FOG_BGND"); break;
+        case CHUNK_3DS_USE_DISTANCE_CUE: Log(child, "USE_DISTANCE_CUE"); break;
+        default: LogUnknown(child, parentName);
         }
     });
 }
@@ -567,9 +662,7 @@ ComRec* Reader3DS::ReadTriMesh(const Chunk3DS& chunk, const std::string& name)
             float rows[4][3];
             for (auto& row : rows)
                 for (float& v : row) v = ReadF32();
-            if (log)
-                for (auto& row : rows)
-                    std::fprintf(log, "%*s(%.6f, %.6f, %.6f)\n", 2 * depth + 12, "", row[0], row[1], row[2]);
+            for (auto& row : rows) LogMore("(%.6f, %.6f, %.6f)", row[0], row[1], row[2]);
             if (!std::isfinite(rows[3][0]) || !std::isfinite(rows[3][1]) || !std::isfinite(rows[3][2])) {
                 CountError();
                 return;
@@ -912,30 +1005,68 @@ void Reader3DS::ReadObjectNode(const Chunk3DS& chunk)
             node.id = ReadI16();
             Log(child, "NODE_ID %d", node.id);
             break;
+        case CHUNK_3DS_PIVOT: {
+            float v[3];
+            for (float& f : v) f = ReadF32();
+            Log(child, "PIVOT <%.6g, %.6g, %.6g>", v[0], v[1], v[2]);
+            break;
+        }
+        case CHUNK_3DS_BOUNDBOX: {
+            float v[6];
+            for (float& f : v) f = ReadF32();
+            Log(child, "BOUNDBOX min: <%.6g, %.6g, %.6g>", v[0], v[1], v[2]);
+            LogMore("     max: <%.6g, %.6g, %.6g>", v[3], v[4], v[5]);
+            break;
+        }
+        case CHUNK_3DS_MORPH_SMOOTH: Log(child, "MORPH_SMOOTH %.6g", ReadF32()); break;
+        case CHUNK_3DS_MORPH_TRACK_TAG: Log(child, "MORPH_TRACK_TAG <...>"); break;
         case CHUNK_3DS_POS_TRACK_TAG: {
-            if (child.length < 38) {
-                Log(child, "POS_TRACK_TAG <...>");
-                break;
-            }
-            uint16_t header[7];
-            for (uint16_t& word : header) word = ReadU16();
-            Log(child, "POS_TRACK_TAG flags=%04x %04x %04x %04x %04x keys=%d %04x", header[0], header[1], header[2],
-                header[3], header[4], header[5], header[6]);
             // The first key's position is the node's; the others are motion.
-            ReadI16();
-            ReadU32();
-            const float x = ReadF32(), y = ReadF32(), z = ReadF32();
-            if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) {
+            float first[3] = {0, 0, 0};
+            if (!ReadTrack(child, "POS_TRACK_TAG", 3, first) || ImportErrorCount != 0) break;
+            if (!std::isfinite(first[0]) || !std::isfinite(first[1]) || !std::isfinite(first[2])) {
                 CountError();
                 break;
             }
-            node.position = Point3{x, z, -y};
+            node.position = Point3{first[0], first[2], -first[1]};
             break;
         }
+        case CHUNK_3DS_ROT_TRACK_TAG: ReadTrack(child, "ROT_TRACK_TAG", 4, nullptr); break;
+        case CHUNK_3DS_SCL_TRACK_TAG: ReadTrack(child, "SCL_TRACK_TAG", 3, nullptr); break;
         default: LogUnknown(child, "OBJECT_NODE_TAG");
         }
     });
     if (ImportErrorCount == 0) nodes.push_back(std::move(node));
+}
+
+bool Reader3DS::ReadTrack(const Chunk3DS& chunk, const char* label, int valueCount, float* firstValue)
+{
+    // A header of 14 bytes and at least one key.
+    const uint32_t keyBytes = 6 + 4 * uint32_t(valueCount);
+    if (chunk.length < 6 + 14 + keyBytes) {
+        Log(chunk, "%s <...>", label);
+        return false;
+    }
+    uint16_t header[7];
+    for (uint16_t& word : header) word = ReadU16();
+    Log(chunk, "%s flags=%04x %04x %04x %04x %04x keys=%d %04x", label, header[0], header[1], header[2], header[3],
+        header[4], header[5], header[6]);
+    // The count says how many keys follow; only those the chunk holds are read.
+    const uint32_t fits = (chunk.length - 6 - 14) / keyBytes;
+    const uint32_t keys = std::min<uint32_t>(header[5], fits);
+    for (uint32_t k = 0; k < keys && ImportErrorCount == 0; k++) {
+        const int frame = ReadI16();
+        const uint32_t flags = ReadU32();
+        float v[4] = {0, 0, 0, 0};
+        for (int i = 0; i < valueCount; i++) v[i] = ReadF32();
+        if (valueCount == 4)
+            LogMore("     frame: %02d  %08x: %.6g <%.6g, %.6g, %.6g>", frame, flags, v[0], v[1], v[2], v[3]);
+        else
+            LogMore("     frame: %02d  %08x: <%.6g, %.6g, %.6g>", frame, flags, v[0], v[1], v[2]);
+        if (k == 0 && firstValue)
+            for (int i = 0; i < valueCount; i++) firstValue[i] = v[i];
+    }
+    return keys > 0;
 }
 
 // ------------------------------------------------------------ the object

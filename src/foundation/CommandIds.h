@@ -102,7 +102,7 @@ enum CommandId : int32_t {
     CMD_SCALE_HALF = 280,
     CMD_SCALE_DOUBLE = 281,
     CMD_SCALE_CUSTOM = 282,
-    CMD_BROWSER_SHOW_OBJECT = 283,  // a double click on a thumbnail; the parameter is the object
+    CMD_BROWSER_SHOW_OBJECT = 283,  // a double click on a thumbnail; the parameter names the pane's entry
     CMD_LOCATE_STAND_ON_GROUND = 290,
     CMD_LOCATE_STAND_ON_ORIGIN = 291,
     CMD_LOCATE_CENTER_ABOUT_ORIGIN = 292,

@@ -51,8 +51,10 @@ std::vector<ComRec*> Chain(ComRec* first)
 
 Object::Object(const char* name) : EditableScreen(name), morphTargets(std::make_unique<MorphTargetTree>())
 {
+    // Each stored view the object editor's preset of its type: a Front view
+    // looks along the axis, whatever framing it gets later.
     for (int i = 0; i < kViewpointCount; i++) {
-        viewpoints[i].viewType = i;
+        viewpoints[i].Reset(1, i);
         viewpoints[i].perspective = i == kViewpointCount - 1;  // "Perspective"
     }
     SetLayerTable(std::make_unique<LayerTable>());

@@ -249,6 +249,10 @@ public:
     ComRec* FindComponentByMesh(const class SimpleSolid* mesh);
     int CountSelectedPoints();
     int RecomputeNormals();
+    // Frames each of the 13 stored viewpoints on the object's contents, as
+    // a pane of the thumbnail's 90 x 67 pixels shows them, and clears their
+    // display flag: what the browser does before it renders a thumbnail.
+    void FitViewsToContents();
     // Recomputes (forced) the normals of the components with selected
     // points; answers how many.
     int RecomputeEditedNormals();

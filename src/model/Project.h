@@ -322,6 +322,14 @@ public:
     std::vector<KeptChunk> keptChunks;
     std::vector<KeptSubChunk> keptSubChunks;
 
+    // What the shell keeps with a project for as long as it lives: the
+    // browser pane's thumbnails of its objects. They only refer to the
+    // objects, so they go with the project whatever the order.
+    struct ShellData {
+        virtual ~ShellData() = default;
+    };
+    std::unique_ptr<ShellData> browserThumbnails;
+
 private:
     bool AddDocument(int kind, EditableScreen* item);
     bool RenameDocument(int kind, EditableScreen* item, const char* newName);

@@ -8,6 +8,8 @@
 #include "draw/ViewProjection.h"
 #include "model/ViewParams.h"
 
+class EditableScreen;
+
 // The output image's aspect (width / height) a camera view fits when nothing
 // says otherwise: 400 x 300 pixels.
 constexpr double kDefaultOutputAspect = 400.0 / 300.0;
@@ -33,6 +35,12 @@ public:
     // the perspective data into the drawer.
     void SetupDrawer(Draw3D* drawer, const ViewOptions& options);
     using ViewProjection::SetupDrawer;
+    // Frames the document's contents (only its selected components, or only
+    // their selected elements, when asked): the
+    // point of interest, eye and size change so that the contents' box, seen
+    // through the current matrices, fills the rectangle; the caller rebuilds
+    // the matrices. False, the view as it was, when nothing changed.
+    bool FrameContents(EditableScreen* document, int selectedComponents, int selectedElements);
     // The view as a drawer's BeginFrame wants it.
     FrameView GetFrameView() const;
     // The rectangle (right and top excluded) a drawer's viewport covers: the

@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 #include "app/BaseDialog.h"
+#include "app/BrowserPane.h"
 #include "foundation/CommandIds.h"
 #include "app/DialogRunner.h"
 #include "app/FilePaths.h"
@@ -108,6 +109,7 @@ void BrowseCommand()
     const std::string folder = PickFile(nullptr, nullptr, PICK_FOLDER, nullptr, GetImportDirectory().c_str(), nullptr);
     if (folder.empty()) return;
     SetImportDirectory(folder.c_str());
+    if (theFrame && theFrame->browser()) theFrame->browser()->PickDiskFolder(folder.c_str());
     if (CurrentEditMode() != EDIT_BROWSER) ShowMode(EDIT_BROWSER, false);
 }
 

@@ -397,6 +397,10 @@ TEST_F(MenuStates, PressOnAViewsNameLabelOpensTheViewPopup)
             event.code = pane->left + p.dx;
             event.extra = pane->top - p.dy;
             event.buttons = p.button;
+            // The browser's every tool drags the view: the release waits in
+            // the queue for its drag loop.
+            if (mode == EDIT_BROWSER && p.button == 1 && !p.opens)
+                plat::PostMessage(theGraphicsWindow->GetHwnd(), plat::WM_LBUTTONUP, 0, plat::MakeLParam(0, 0));
             editor->HandleCommand(&event, pane);
             event.kind = WE_BUTTON_UP;
             editor->HandleCommand(&event, pane);

@@ -295,3 +295,74 @@ TEST_F(ThreeDSTest, TheImportLogEndsWithTheErrorCountAndFollowsNoLink)
     delete object;
     EXPECT_EQ(ReadAll(Path("target")), "kept");
 }
+
+TEST_F(ThreeDSTest, TheImportLogNamesSceneSettingsAndListsTrackKeysAndTheBoxMaximum)
+{
+    LogFileImport = true;
+    auto key = [](int16_t frame, std::vector<float> values) {
+        std::string k = U16(uint16_t(frame)) + U32(0);
+        for (float v : values) k += F32(v);
+        return k;
+    };
+    auto track = [&](uint16_t id, uint16_t count, const std::string& keys) {
+        return TestChunk{id, U16(0) + U16(0) + U16(0) + U16(0) + U16(0) + U16(count) + U16(0) + keys, {}};
+    };
+    TestChunk node = ObjectNode(0, "tri", -1);
+    node.children.push_back({CHUNK_3DS_BOUNDBOX, F32(1) + F32(2) + F32(3) + F32(4) + F32(5) + F32(6), {}});
+    node.children.push_back(track(CHUNK_3DS_POS_TRACK_TAG, 2, key(0, {1, 2, 3}) + key(10, {4, 5, 6})));
+    node.children.push_back(track(CHUNK_3DS_ROT_TRACK_TAG, 1, key(0, {0.5f, 0, 0, 1})));
+    // A count far beyond the keys the chunk holds reads only those.
+    node.children.push_back(track(CHUNK_3DS_SCL_TRACK_TAG, 60000, key(0, {1, 1, 1})));
+    Object* object = Read(File(
+        {Triangle("tri"),
+         {CHUNK_3DS_BIT_MAP, Str("sky.png"), {}},
+         {CHUNK_3DS_SOLID_BGND, "", {{CHUNK_3DS_COLOR_F, F32(0.5f) + F32(0.25f) + F32(1), {}}}},
+         {CHUNK_3DS_FOG, F32(1) + F32(0) + F32(100) + F32(1),
+          {{CHUNK_3DS_COLOR_F, F32(0) + F32(0) + F32(0), {}}, {CHUNK_3DS_FOG_BGND, "", {}}}},
+         {CHUNK_3DS_SHADOW_MAP_SIZE, U16(512), {}},
+         {CHUNK_3DS_DEFAULT_VIEW, "whatever", {}},
+         {0x1234, "", {}}},
+        {node}));
+    ASSERT_NE(object, nullptr);
+    delete object;
+
+    std::vector<std::string> lines;
+    std::istringstream in(ReadAll(Path("logfile.dat")));
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    // (depth, text, continuation): a chunk's line is its offset and two
+    // spaces a depth; a continuation line 12 more spaces and no offset.
+    struct Expected {
+        int depth;
+        const char* text;
+        bool continued;
+    };
+    const Expected expected[] = {
+        {3, "BIT_MAP \"sky.png\"", false},
+        {3, "SOLID_BGND", false},
+        {4, "COLOR_F <0.5, 0.25, 1>", false},
+        {3, "FOG near=1, nDensity=0, far=100, fDensity=1", false},
+        {4, "FOG_BGND", false},
+        {3, "SHADOW_MAP_SIZE 512", false},
+        {3, "DEFAULT_VIEW <...>", false},
+        {3, "Unknown MDATA sub-chunk 0x1234", false},
+        {4, "BOUNDBOX min: <1, 2, 3>", false},
+        {4, "     max: <4, 5, 6>", true},
+        {4, "POS_TRACK_TAG flags=0000 0000 0000 0000 0000 keys=2 0000", false},
+        {4, "     frame: 00  00000000: <1, 2, 3>", true},
+        {4, "     frame: 10  00000000: <4, 5, 6>", true},
+        {4, "     frame: 00  00000000: 0.5 <0, 0, 1>", true},
+        {4, "SCL_TRACK_TAG flags=0000 0000 0000 0000 0000 keys=60000 0000", false},
+        {4, "     frame: 00  00000000: <1, 1, 1>", true},
+    };
+    size_t from = 0;
+    for (const Expected& e : expected) {
+        const std::string indent(size_t(2 * e.depth + (e.continued ? 12 : 0)), ' ');
+        bool found = false;
+        for (; from < lines.size() && !found; from++) {
+            const std::string& line = lines[from];
+            if (e.continued) found = line == indent + e.text;
+            else found = line.size() > 8 && line.compare(6, 2, ": ") == 0 && line.substr(8) == indent + e.text;
+        }
+        EXPECT_TRUE(found) << "missing in order: " << e.text;
+    }
+}

@@ -83,51 +83,11 @@ void ViewPane::ZoomAt(int x, int y, bool dolly, float factor)
 void ViewPane::FrameBox(EditableScreen* document, int flag1, int flag2)
 {
     if (!document) return;
-    // 1. The contents' box in eye space.
-    float box[6] = {0, 0, 0, 0, 0, 0};
-    const int items = document->GetBounds(box, &modelView, 1, flag1, flag2);
-    if (items < 1) {
-        UpdateMatrices();
-        return;
-    }
-    // 2. Widen a thin box to 1 about its centre.
-    float extent[3] = {box[3] - box[0], box[4] - box[1], box[5] - box[2]};
-    for (int i = 0; i < 2; i++) {
-        if (extent[i] >= 0.0f && extent[i] < 1.0f && (extent[0] > 0.0f || extent[1] > 0.0f)) {
-            const float mid = (box[i] + box[i + 3]) / 2.0f;
-            box[i] = mid - 0.5f, box[i + 3] = mid + 0.5f;
-            extent[i] = 1.0f;
-        }
-    }
-    // 3. Its diagonal and centre in the world.
-    const float diagonal = std::sqrt(extent[0] * extent[0] + extent[1] * extent[1]);
-    Float4x4 toWorld;
-    bool invertible = false;
-    modelView.Inverse(toWorld, &invertible);
-    const Point3 eyeCentre{(box[0] + box[3]) / 2, (box[1] + box[4]) / 2, (box[2] + box[5]) / 2};
-    const Point3 c = toWorld.TransformPoint(eyeCentre);
-    if (diagonal > 0.0f && invertible) {
-        if (view.perspective) {
-            // 4. Far enough back that the diagonal fills the view.
-            Point3 d = view.eyepoint - view.center;
-            if (d.LengthSquared() > 1e-20f) d = d * (1.0f / d.Length());
-            const float distance = view.fovCot * 0.5f * diagonal * 1.05f;
-            viewDistance = distance;
-            SetCenter(c);
-            SetEye(c + d * (distance + extent[2] / 2.0f));
-        } else {
-            // 5. Wide enough for both extents, with a margin.
-            const float width = float(right - left), height = float(top - bottom);
-            const float aspect = height > 0.0f ? width / height : 1.0f;
-            const float size = std::max(extent[0], extent[1] * aspect);
-            SetEye(view.eyepoint + (c - view.center));
-            SetCenter(c);
-            SetViewSize(size * 1.2f);
-        }
-    } else if (diagonal == 0.0f && flag2 && invertible) {
-        // 6. A single point: centred, the eye keeping its offset.
-        SetEye(view.eyepoint + (c - view.center));
-        SetCenter(c);
+    // The project's stored view of the pane follows the framed one.
+    if (FrameContents(document, flag1, flag2)) {
+        SetCenter(view.center);
+        SetEye(view.eyepoint);
+        SetViewSize(view.size);
     }
     UpdateMatrices();
 }

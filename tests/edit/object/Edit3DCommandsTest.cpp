@@ -9,7 +9,6 @@
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/ObjectCommandDialogs.h"
 #include "edit/object/Edit3D.h"
-#include "edit/preview/EditBrowser.h"
 #include "foundation/CommandIds.h"
 #include "model/Project.h"
 #include "edit/object/Edit3DState.h"
@@ -631,34 +630,6 @@ TEST_F(Edit3DCommands, EditingAnObjectBuildsItsUserViewMenu)
         texts.push_back(plat::GetMenuString(theMenus.object.user, static_cast<uint32_t>(i), plat::MF_BYPOSITION));
     EXPECT_EQ(texts, (std::vector<std::string>{"&Add Viewpoint ...", "&Delete Viewpoint ..."}));
     DestroyMenuBars();
-}
-
-// ---- The browser's double click ----
-
-// Command 283 names the object by its menu id, looked up when the command is
-// handled: an object deleted in between is simply not found.
-TEST(BrowserCommand, ADoubleClickNamesTheObjectByItsMenuId)
-{
-    Project project;
-    Object* kept = project.NewObject();
-    Object* gone = project.NewObject();
-    ASSERT_TRUE(kept && gone);
-    const int32_t goneId = gone->menuId;
-    ASSERT_NE(kept->menuId, goneId);
-    ASSERT_TRUE(project.RemoveObject(gone));
-    delete gone;
-
-    EditBrowser browser;
-    browser.SetOwner(&project);
-    WinEvent event;
-    event.kind = WE_COMMAND;
-    event.code = CMD_BROWSER_SHOW_OBJECT;
-    event.extra = goneId;
-    EXPECT_EQ(browser.HandleCommand(&event, nullptr), 1);
-    EXPECT_EQ(browser.browsed, nullptr) << "the object of that id is gone";
-    event.extra = kept->menuId;
-    browser.HandleCommand(&event, nullptr);
-    EXPECT_EQ(browser.browsed, kept);
 }
 
 } // namespace
