@@ -9,11 +9,12 @@
 // world's engine (QelScanline::WriteRow), which may ask the frame to stop.
 //
 // Reproducible images: the pixel sampler is prepared once per frame on the
-// calling thread; every thread draws from its own copy, started afresh at
-// each tile with a stream made of the tile's position (QelSetSampleStream),
-// so what a pixel draws depends neither on the thread count nor on which
-// thread took its tile. The same stream restarts the lights' and
-// materials' thread copies.
+// calling thread and only read while the frame renders: each pixel takes the
+// positions of a set chosen by its own position (DrawPixelSamples). The
+// lights' and materials' samplers are drawn from per-thread copies, started
+// afresh at each tile with a stream made of the tile's position
+// (QelSetSampleStream). What a pixel draws therefore depends neither on the
+// thread count nor on which thread took its tile.
 #pragma once
 
 #include "qel/QelChunk.h"

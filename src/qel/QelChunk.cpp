@@ -61,16 +61,19 @@ bool QelChunk::RenderChunks(QelWorld& world, const QelViewPlane& plane, QelCamer
     const int t = threadIndex & (kQelMaxThreads - 1);
     QelPixelRecord record(n);
     record.farDepth = plane.farDepth;
+    std::vector<Point2> positions;
     int x0, x1, y0, y1;
     while (NextChunk(x0, x1, y0, y1)) {
         QelStartTileStream(threadIndex, x0, y0);
-        QelSampler* sampler = plane.samplers ? plane.samplers->ForThread(threadIndex) : nullptr;
+        const QelSampler* sampler = plane.samplers ? plane.samplers->Get() : nullptr;
         for (int y = y0; y < y1; y++) {
+            if (sampler) DrawPixelSamples(positions, *sampler, x0, y, x1 - x0, n);
+            else positions.assign(size_t(x1 - x0) * size_t(n), Point2{0.5f, 0.5f});
             for (int x = x0; x < x1; x++) {
                 record.Reset(x, y, n);
                 QelSetTracePixel(world, x, y);
                 for (int i = 0; i < n; i++) {
-                    const Point2 sp = sampler ? sampler->SampleUnitSquare() : Point2{0.5f, 0.5f};
+                    const Point2 sp = positions[size_t(x - x0) * size_t(n) + size_t(i)];
                     const float px = (float(x) - 0.5f * float(plane.hres) + sp.x) * plane.s;
                     const float py = (float(y) - 0.5f * float(plane.vres) + sp.y) * plane.s;
                     QelRay ray;

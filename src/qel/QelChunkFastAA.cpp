@@ -150,17 +150,21 @@ void QelPixelRecord::GetColourRange(QelRGB& minimum, QelRGB& maximum) const
     }
 }
 
-void DrawPixelSamples(std::vector<Point2>& positions, QelSampler& sampler, int pixelCount, int samplesPerPixel)
+void DrawPixelSamples(std::vector<Point2>& positions, const QelSampler& sampler, int x0, int y, int pixelCount,
+                      int samplesPerPixel)
 {
     const int n = std::max(samplesPerPixel, 1);
     positions.resize(size_t(std::max(pixelCount, 0)) * size_t(n));
     const std::vector<Point2>& table = sampler.SquareSamples();
     const int setSize = std::max<int>(sampler.numSamples, 1);
-    const int sets = std::max<int>(sampler.numSets, 1);
+    const uint32_t sets = uint32_t(std::max<int>(sampler.numSets, 1));
     for (int p = 0; p < pixelCount; p++) {
-        // A random set for every pixel, taken in its order, so that the first
-        // probes of a pixel are the set's well-spread subset.
-        const size_t start = size_t(sampler.NextRandom() % uint32_t(sets)) * size_t(setSize);
+        // A well-mixed hash of the pixel and the seed picks the set.
+        uint32_t h = uint32_t(x0 + p) * 0x9E3779B1u ^ uint32_t(y) * 0x85EBCA77u ^ sampler.seed * 0xC2B2AE3Du;
+        h ^= h >> 15;
+        h *= 0x2C1B3C6Du;
+        h ^= h >> 12;
+        const size_t start = size_t(h % sets) * size_t(setSize);
         for (int j = 0; j < n; j++) {
             const size_t at = start + size_t(j % setSize);
             positions[size_t(p) * size_t(n) + size_t(j)] = at < table.size() ? table[at] : Point2{0.5f, 0.5f};
@@ -272,10 +276,10 @@ bool QelChunkFastAA::RenderChunks(QelWorld& world, const QelViewPlane& plane, Qe
     int x0, x1, y0, y1;
     while (!stop && NextChunk(x0, x1, y0, y1)) {
         QelStartTileStream(threadIndex, x0, y0);
-        QelSampler* sampler = plane.samplers ? plane.samplers->ForThread(threadIndex) : nullptr;
+        const QelSampler* sampler = plane.samplers ? plane.samplers->Get() : nullptr;
         const int width = x1 - x0 + 2;  // columns x0 − 1 .. x1
         auto probe = [&](int slot, int row) {
-            if (sampler) DrawPixelSamples(positions[slot], *sampler, width, n);
+            if (sampler) DrawPixelSamples(positions[slot], *sampler, x0 - 1, row, width, n);
             else positions[slot].assign(size_t(width) * size_t(n), Point2{0.5f, 0.5f});
             for (int i = 0; i < width; i++) {
                 QelPixelRecord& r = rows[slot][size_t(i)];

@@ -67,10 +67,14 @@ public:
     float farDepth = 1000.0f;
 };
 
-// The sample positions of a row of pixels: for each pixel, a random set of
-// the sampler's table and its first N samples in order (SetupSampleOrder
-// has put a well-spread subset first).
-void DrawPixelSamples(std::vector<Point2>& positions, QelSampler& sampler, int pixelCount, int samplesPerPixel);
+// The sample positions of pixels x0 .. x0 + pixelCount − 1 of row y: for
+// each pixel a set of the sampler's table chosen by a hash of the pixel's
+// position and the sampler's seed, its first N samples in order
+// (SetupSampleOrder has put a well-spread subset first). A pixel thus draws
+// the same positions whichever tile, thread or renderer asks, so a slow
+// pixel of the adaptive renderers equals the fully sampled one.
+void DrawPixelSamples(std::vector<Point2>& positions, const QelSampler& sampler, int x0, int y, int pixelCount,
+                      int samplesPerPixel);
 
 // The current adaptive renderer.
 class QelChunkFastAA : public QelChunk {
