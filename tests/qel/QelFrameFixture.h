@@ -14,6 +14,7 @@
 #include "qel/QelShape.h"
 #include "qel/QelTracer.h"
 #include "qel/QelWorld.h"
+#include "QelTestMaterials.h"
 #include "render/RenderDriver.h"
 #include "render/Renderer.h"
 #include "foundation/OSLayer.h"
@@ -184,6 +185,17 @@ public:
         return {p.x, p.y, 0.5f};
     }
     mutable QelThreadSamplers sampler;
+};
+
+// The tests' mirror, flagged as the reflective materials flag their hits.
+class FlaggedMirror : public MirrorMaterial {
+public:
+    using MirrorMaterial::MirrorMaterial;
+    QelRGB Shade(QelShadeRecord& sr) const override
+    {
+        sr.reflective = true;
+        return MirrorMaterial::Shade(sr);
+    }
 };
 
 // The settings a test changes, put back afterwards; the machine is made to

@@ -211,7 +211,7 @@ TEST(QelFrames, TheSameFrameGivesTheSameBytesOnAnyNumberOfThreadsAndInTwoRuns)
             frame.engine.AddLight(30.0f, 40.0f, 0.0f, &soft);
             frame.Plane(-100.0f, frame.Material<MaskedMatte>(QelRGB{0.9f, 0.9f, 0.8f}));
             frame.Sphere({-10.0f, 0.0f, -60.0f}, 8.0f, frame.Material<JitterMaterial>(16));
-            frame.Sphere({12.0f, 5.0f, -70.0f}, 9.0f, frame.Material<MirrorMaterial>(0.8f));
+            frame.Sphere({12.0f, 5.0f, -70.0f}, 9.0f, frame.Material<FlaggedMirror>(0.8f));
             frame.Render();
             EXPECT_EQ(frame.World().camera->threadsUsed, threads > 1 ? threads : 0);
             if (first.empty()) first = frame.output.colourPixels;
@@ -373,7 +373,7 @@ TEST(QelFastAA, FastAntiAliasingTracesHalfTheSamplesAtLeastThirtyEightDecibels)
         frame.Plane(-150.0f, frame.Material<MaskedMatte>(QelRGB{0.8f, 0.8f, 0.7f}));
         for (int i = 0; i < 5; i++)
             frame.Sphere({-40.0f + 20.0f * i, float(i % 2) * 10.0f, -90.0f}, 7.0f,
-                         i % 2 ? static_cast<QelMaterial*>(frame.Material<MirrorMaterial>(0.7f))
+                         i % 2 ? static_cast<QelMaterial*>(frame.Material<FlaggedMirror>(0.7f))
                                : frame.Material<MaskedMatte>(QelRGB{0.2f, 0.4f, 0.9f}));
         frame.Render();
         rays = frame.World().RayCount();
@@ -384,15 +384,6 @@ TEST(QelFastAA, FastAntiAliasingTracesHalfTheSamplesAtLeastThirtyEightDecibels)
     const std::vector<uint8_t> fast = render(true, fastRays);
     EXPECT_LE(fastRays * 2, fullRays);
     EXPECT_GE(Psnr(full, fast), 38.0);
-    for (int y = 119; y >= 0; y -= 3) {
-        std::string line;
-        for (int x = 0; x < 160; x += 2) {
-            int d = 0;
-            for (int c = 0; c < 3; c++) d = std::max(d, std::abs(int(full[(y * 160 + x) * 4 + c]) - int(fast[(y * 160 + x) * 4 + c])));
-            line += d > 40 ? '#' : d > 10 ? '+' : d > 2 ? '.' : ' ';
-        }
-        printf("%s|\n", line.c_str());
-    }
 }
 
 TEST(QelFastAA, AFrameOverTheMemoryBudgetIsRefusedWithAMessageNamingTheSamples)
