@@ -5,6 +5,7 @@
 #include "qel/QelCamera.h"
 #include "qel/QelLight.h"
 #include "qel/QelMaterial.h"
+#include "qel/QelMaterialKinds.h"
 #include "qel/QelShape.h"
 #include "qel/QelTexture.h"
 
@@ -13,7 +14,7 @@
 #include <cmath>
 #include <memory>
 
-QelTestMaterialMaker theQelTestMaterialMaker = nullptr;
+QelTestMaterialMaker theQelTestMaterialMaker = QelMakeTestMaterial;
 
 namespace {
 

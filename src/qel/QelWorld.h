@@ -124,8 +124,9 @@ private:
     RayCounter rayCounts[kQelMaxThreads];
 };
 
-// The materials of the developer test scenes; the materials' owner installs
-// a maker, and without one the scenes get plain (black) materials.
+// The materials of the developer test scenes, made by the maker installed
+// here (QelMakeTestMaterial, the ray tracer's own kinds); set to null, the
+// scenes get plain (black) materials.
 enum QelTestMaterialKind : int {
     QEL_TEST_MATTE,
     QEL_TEST_PHONG,

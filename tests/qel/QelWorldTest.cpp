@@ -232,22 +232,12 @@ TEST(QelWorld, PrintShapeTreeFramesTheObjects)
     EXPECT_EQ(traced.substr(traced.size() - 64), kAsterisks + "\n");
 }
 
-namespace {
-
-QelMaterial* TestSceneMaterial(QelTestMaterialKind kind, const QelRGB& colour, QelTexture*)
-{
-    if (kind == QEL_TEST_REFLECTIVE || kind == QEL_TEST_DIELECTRIC) return new MirrorMaterial(0.8f);
-    return new LitCheckerMaterial(colour, colour * 0.5f, 0.2f);
-}
-
-}  // namespace
-
 // The first counter selects the developer scenes; each builds its light,
-// shapes and camera and renders a small image without an internal error.
+// shapes and camera and renders a small image with the ray tracer's own
+// materials without an internal error.
 TEST(QelWorld, DeveloperTestScenesBuildAndRender)
 {
     CountersKept kept;
-    theQelTestMaterialMaker = TestSceneMaterial;
     for (int k = 1; k <= 14; k++) {
         theDebugCounters.a = k;
         QelWorld world;
@@ -275,7 +265,6 @@ TEST(QelWorld, DeveloperTestScenesBuildAndRender)
         EXPECT_GT(hits, 0) << k;
         EXPECT_EQ(QelAssertionCount(), reports) << k;
     }
-    theQelTestMaterialMaker = nullptr;
 }
 
 // Every HitObjects call is counted once, from any number of threads.
