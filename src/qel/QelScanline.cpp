@@ -3,6 +3,7 @@
 #include "qel/QelCamera.h"
 #include "qel/QelGrid.h"
 #include "qel/QelLight.h"
+#include "qel/QelMaterialKinds.h"
 #include "qel/QelMesh.h"
 #include "qel/QelSampler.h"
 #include "qel/QelShape.h"
@@ -105,25 +106,11 @@ Point3 TransformVector(const float* w, float x, float y, float z)
 
 Point3 Unit(const Point3& p) { return Dot(p, p) > kQelTinySquared ? QelNormalizedDouble(p) : p; }
 
-#if __has_include("qel/QelMaterialKinds.h")
-}  // namespace
-#include "qel/QelMaterialKinds.h"
-namespace {
-using LightEmissive = QelEmissive;
-#else
-// Until the material kinds land: the emitted radiance ce × ls.
-class LightEmissive : public QelMaterial {
-public:
-    QelRGB GetEmittedRadiance(const QelShadeRecord&) const override { return ce * ls; }
-    float ls = 1.0f;
-    QelRGB ce = kQelWhite;
-};
-#endif
 
 // The emissive surface of a soft light's shape.
 QelMaterial* MakeLightEmissive(QelWorld& world, const QelRGB& colour, float scale, const char* name)
 {
-    auto* emissive = new LightEmissive;
+    auto* emissive = new QelEmissive;
     emissive->ce = colour;
     emissive->ls = scale;
     emissive->name = name;

@@ -3,6 +3,10 @@
 // images whatever the threads.
 #include "qel/QelChunkFastAA.h"
 #include "qel/QelSampler.h"
+#include "qel/QelTranslate.h"
+
+#include "draw/Material.h"
+#include "foundation/Attribute.h"
 
 #include "model/LightParameters.h"
 #include "platform/headless/HeadlessBackend.h"
@@ -164,6 +168,18 @@ TEST(QelFrames, ASixteenWorkerFrameEndsWithTheProgressAtOneHundred)
     EXPECT_FALSE(frame.engine.Stopped());
 }
 
+// A program material of a ray-tracer class ("glossyreflector",
+// "dielectric"), translated into the frame's world.
+QelMaterial* Translated(QelFrame& frame, std::vector<std::unique_ptr<Material>>& keep, const char* kind)
+{
+    keep.push_back(std::make_unique<Material>(kind));
+    Material& m = *keep.back();
+    auto* a = new Attribute("class");
+    a->SetString(kind);
+    m.attributes->Add(a);
+    return TranslateMaterial(m, frame.World());
+}
+
 // Fewer than 4 samples per pixel leave nothing for the adaptive renderer to
 // skip: the fast camera renders them as the plain one does, every pixel.
 // A soft light and a per-thread sampling material run with 1, 2 and 3
@@ -181,8 +197,10 @@ TEST(QelFrames, FastCamerasWithFewerThanFourSamplesRenderEveryPixel)
         soft.castShadow = true;
         soft.innerRadius = 0.0f;
         frame.engine.AddLight(0.0f, 0.0f, 50.0f, &soft);
+        std::vector<std::unique_ptr<Material>> keep;
         frame.Plane(-100.0f, frame.Material<MaskedMatte>(QelRGB{1.0f, 1.0f, 1.0f}));
         frame.Sphere({0.0f, 0.0f, -50.0f}, 3.0f, frame.Material<JitterMaterial>(1));
+        frame.Sphere({5.0f, 0.0f, -50.0f}, 3.0f, Translated(frame, keep, "glossyreflector"));
         frame.Render();
         EXPECT_EQ(frame.output.SpanCount(), 12u) << requested;
         EXPECT_GT(frame.output.At(0, 0)[3], 0) << requested;
@@ -209,9 +227,11 @@ TEST(QelFrames, TheSameFrameGivesTheSameBytesOnAnyNumberOfThreadsAndInTwoRuns)
             soft.castShadow = true;
             soft.innerRadius = 0.0f;
             frame.engine.AddLight(30.0f, 40.0f, 0.0f, &soft);
+            std::vector<std::unique_ptr<Material>> keep;
             frame.Plane(-100.0f, frame.Material<MaskedMatte>(QelRGB{0.9f, 0.9f, 0.8f}));
-            frame.Sphere({-10.0f, 0.0f, -60.0f}, 8.0f, frame.Material<JitterMaterial>(16));
-            frame.Sphere({12.0f, 5.0f, -70.0f}, 9.0f, frame.Material<FlaggedMirror>(0.8f));
+            frame.Sphere({-10.0f, 0.0f, -60.0f}, 8.0f, Translated(frame, keep, "glossyreflector"));
+            frame.Sphere({12.0f, 5.0f, -70.0f}, 9.0f, Translated(frame, keep, "dielectric"));
+            frame.Sphere({0.0f, -12.0f, -65.0f}, 5.0f, frame.Material<JitterMaterial>(16));
             frame.Render();
             EXPECT_EQ(frame.World().camera->threadsUsed, threads > 1 ? threads : 0);
             if (first.empty()) first = frame.output.colourPixels;

@@ -5,6 +5,7 @@
 #include "qel/QelScanline.h"
 #include "qel/QelSettings.h"
 #include "qel/QelWorld.h"
+#include "render/FrameSpec.h"
 #include "render/Renderer.h"
 
 QelRenderer::QelRenderer(const char* rendererName, Draw3D* drawerUsed, std::unique_ptr<QelScanline> engine)
@@ -14,12 +15,19 @@ QelRenderer::QelRenderer(const char* rendererName, Draw3D* drawerUsed, std::uniq
 
 QelScanline* QelRenderer::Engine() const { return static_cast<QelScanline*>(engine.get()); }
 
+bool QelRenderer::Install(const FrameSpec* spec)
+{
+    antialiased = spec && spec->antialiased;
+    return ScanlineRenderer::Install(spec);
+}
+
 bool QelRenderer::StartFrame()
 {
     if (!ScanlineRenderer::StartFrame()) return false;
     QelScanline* qel = Engine();
     QelWorld* world = qel ? qel->World() : nullptr;
     if (!world) return true;
+    qel->SetAntialias(antialiased);
     world->samplesPerPixel = QelSamplesPerPixel(int(std::min<uint32_t>(theQelRenderSettings.numSamples, 1u << 30)));
     world->fastAA = theQelRenderSettings.fastAA;
     world->samplerKind = theQelRenderSettings.samplerKind;

@@ -14,7 +14,10 @@ class QelRenderer : public ScanlineRenderer {
 public:
     QelRenderer(const char* name, Draw3D* drawer, std::unique_ptr<QelScanline> engine);
 
-    // The base's start, then the frame's samples per pixel, fast flag,
+    // The base's install; keeps whether the output settings ask for
+    // anti-aliasing, which the ray tracer does by sampling.
+    bool Install(const FrameSpec* spec) override;
+    // The base's start, then the frame's anti-aliasing, the frame's samples per pixel, fast flag,
     // sampler kind, the document's attributes and the background.
     bool StartFrame() override;
     // False when the frame was stopped or refused before its rows were all
@@ -27,4 +30,7 @@ public:
     bool Configure() override;
 
     QelScanline* Engine() const;
+
+private:
+    bool antialiased = false;
 };
