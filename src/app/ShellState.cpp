@@ -25,6 +25,7 @@ void SplitCommandLine(int argc, char** argv)
     theFirstFrameTraced = false;
     theFirstViewsFrameTraced = false;
     theCommandLine = CommandLineOptions{};
+    theTraceInit = false;  // a new command line: the switch only if it says so
     for (int i = 0; i < argc; i++)
         if (argv[i]) theCommandLine.arguments.emplace_back(argv[i]);
 }
