@@ -34,9 +34,11 @@ bool QelChunk::NextChunk(int& x0, int& x1, int& y0, int& y1)
 
 void QelSetTracePixel(QelWorld& world, int x, int y)
 {
-    const bool on = world.traceWindowOn && x >= world.traceWindow[0] && x <= world.traceWindow[1] &&
-                    y >= world.traceWindow[2] && y <= world.traceWindow[3];
-    world.tracePixel = on;
+    // The flag is the whole frame's: without a trace window nothing writes
+    // it, so render threads never share a write.
+    if (!world.traceWindowOn) return;
+    world.tracePixel = x >= world.traceWindow[0] && x <= world.traceWindow[1] && y >= world.traceWindow[2] &&
+                       y <= world.traceWindow[3];
 }
 
 void QelStartTileStream(int threadIndex, int x0, int y0)
