@@ -37,8 +37,8 @@ protected:
         gdi.CreateRenderers();
         view.eyepoint = {0, 0, 100};
         view.size = 20.0f;
-        spec.SetSize(100, 80);
-        spec.background = 0x402010;
+        outputSettings.SetSize(100, 80);
+        outputSettings.background = 0x402010;
     }
     void TearDown() override
     {
@@ -54,14 +54,14 @@ protected:
     {
         EXPECT_TRUE(SelectRenderer(renderer));
         RenderImages images;
-        EXPECT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+        EXPECT_TRUE(editor.RenderPreview(&view, &outputSettings, &options, &images, false, false));
         std::vector<bool> covered;
         const TBBitmap24* image = images.colour();
         if (!image) return covered;
         for (int y = 0; y < image->height; y++)
             for (int x = 0; x < image->width; x++) {
                 const uint8_t* p = image->Row(y) + size_t(x) * (image->bitsPerPixel / 8);
-                covered.push_back((uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) != spec.background);
+                covered.push_back((uint32_t(p[0]) << 16 | uint32_t(p[1]) << 8 | p[2]) != outputSettings.background);
             }
         return covered;
     }
@@ -74,7 +74,7 @@ protected:
     int32_t surfaceHeight = 300;
     Draw3DGDI gdi{&surfaceHeight};
     ViewParams view;
-    FrameSpec spec;
+    FrameSpec outputSettings;
     ViewOptions options;
 };
 
@@ -109,7 +109,7 @@ TEST_F(QelRenderPreview, TheRayTracerDrawsTheBoxWhereTheScanlineRendererDoes)
     // each pixel: more rays, the same silhouette.
     theQelRenderSettings.fastAA = false;
     theQelRenderSettings.numSamples = 4;
-    spec.antialiased = true;
+    outputSettings.antialiased = true;
     const std::vector<bool> sampled = Covered("QEL Ray Tracer");
     EXPECT_GE(CurrentRenderer->GetCount(), 4 * 100 * 80);
     int agree = 0;

@@ -15,10 +15,10 @@ QelRenderer::QelRenderer(const char* rendererName, Draw3D* drawerUsed, std::uniq
 
 QelScanline* QelRenderer::Engine() const { return static_cast<QelScanline*>(engine.get()); }
 
-bool QelRenderer::Install(const FrameSpec* spec)
+bool QelRenderer::Install(const FrameSpec* settings)
 {
-    antialiased = spec && spec->antialiased;
-    return ScanlineRenderer::Install(spec);
+    antialiased = settings && settings->antialiased;
+    return ScanlineRenderer::Install(settings);
 }
 
 bool QelRenderer::StartFrame()

@@ -16,7 +16,7 @@ public:
 
     // The base's install; keeps whether the output settings ask for
     // anti-aliasing, which the ray tracer does by sampling.
-    bool Install(const FrameSpec* spec) override;
+    bool Install(const FrameSpec* settings) override;
     // The base's start, then the frame's anti-aliasing, the frame's samples per pixel, fast flag,
     // sampler kind, the document's attributes and the background.
     bool StartFrame() override;
