@@ -1,5 +1,6 @@
 #include "app/MenuStates.h"
 
+#include "qel/QelSettings.h"
 #include "app/AppState.h"
 #include "foundation/CommandIds.h"
 #include "app/FrameWindow.h"
@@ -125,7 +126,7 @@ void UpdateRenderMenu(plat::Menu* render)
 {
     const bool aa = CurrentRenderer && CurrentRenderer->CanConfigure();
     Enable(render, CMD_RENDER_AA_SETUP, aa);
-    Check(render, CMD_RENDER_MULTITHREADED, theSettings.multiThreaded);
+    Check(render, CMD_RENDER_MULTITHREADED, theQelRenderSettings.multiThreaded);
 }
 
 void UpdateObjectEditorMenus(Project* project, int32_t editMode, int32_t selectionMask, bool morphEdited)

@@ -1,4 +1,5 @@
 #include "app/ProjectFiles.h"
+#include "foundation/ProgramSwitches.h"
 
 #include "app/AppState.h"
 #include "app/DynamicMenus.h"
@@ -365,7 +366,7 @@ void ParseCommandLine(int pass)
             } else if (arg == "-noscripts")
                 theCommandLine.noScripts = true;
             else if (arg == "-traceinit")
-                theCommandLine.traceInit = true;
+                theTraceInit = true;
             else if (arg == "-manual")
                 theCommandLine.manual = true;
             continue;

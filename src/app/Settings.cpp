@@ -1,5 +1,6 @@
 #include "app/Settings.h"
 
+#include "qel/QelSettings.h"
 #include "app/AutoSaveLock.h"
 #include "app/BaseWindow.h"
 #include "app/AppState.h"
@@ -406,10 +407,10 @@ int ReadAllSettings(bool* kept)
     theViewOptions.output.Unpack(word | RENDERING_FORCED_BACKSIDE);
     if (!ReadText(key, "Rendering.Renderer", &s.rendererName)) s.rendererName.clear();
     if (!ReadBool(key, "Rendering.AAenabled", &s.renderingAAEnabled, false) ||
-        !ReadNumber(key, "Rendering.NumSamples", &s.renderSamples, 16) ||
-        !ReadBool(key, "Rendering.FastAA", &s.fastAA, true))
+        !ReadNumber(key, "Rendering.NumSamples", &theQelRenderSettings.numSamples, 16) ||
+        !ReadBool(key, "Rendering.FastAA", &theQelRenderSettings.fastAA, true))
         return fail(9);
-    if (!ReadBool(key, "Rendering.MultiThreaded", &s.multiThreaded, false)) return fail(8);
+    if (!ReadBool(key, "Rendering.MultiThreaded", &theQelRenderSettings.multiThreaded, false)) return fail(8);
     int32_t frameRate = 30;
     if (!ReadNumber(key, "Image.PixelDensity", &s.pixelDensity, 0) || !ReadInt(key, "Movie.FrameRate", &frameRate, 30) ||
         !ReadBool(key, "Movie.LimitPlayback", &ProjectSettings.limitPlayback, true))
@@ -550,9 +551,9 @@ int SaveRegistrySettings()
         s.rendererName = (*current)->name;
     if (!s.rendererName.empty()) text("Rendering.Renderer", s.rendererName);
     flag("Rendering.AAenabled", s.renderingAAEnabled);
-    number("Rendering.NumSamples", s.renderSamples);
-    flag("Rendering.FastAA", s.fastAA);
-    flag("Rendering.MultiThreaded", s.multiThreaded);
+    number("Rendering.NumSamples", theQelRenderSettings.numSamples);
+    flag("Rendering.FastAA", theQelRenderSettings.fastAA);
+    flag("Rendering.MultiThreaded", theQelRenderSettings.multiThreaded);
     number("Image.PixelDensity", s.pixelDensity);
     number("Movie.FrameRate", static_cast<uint32_t>(ProjectSettings.frameRate));
     flag("Movie.LimitPlayback", ProjectSettings.limitPlayback);

@@ -88,9 +88,8 @@ struct AppSettings {
 
     std::string rendererName;     // "Rendering.Renderer"; empty: none
     bool renderingAAEnabled = false;  // "Rendering.AAenabled": kept, not used
-    uint32_t renderSamples = 16;      // "Rendering.NumSamples": ray tracer samples per pixel
-    bool fastAA = true;               // "Rendering.FastAA"
-    bool multiThreaded = false;       // "Rendering.MultiThreaded"
+    // "Rendering.NumSamples", "Rendering.FastAA" and "Rendering.MultiThreaded"
+    // live in the ray tracer's record, theQelRenderSettings (qel/QelSettings.h).
     uint32_t pixelDensity = 0;        // "Image.PixelDensity": below 72 counts as none
 
     // "UndoBufferSize": megabytes of undo history kept per document, 1..100.

@@ -1,4 +1,5 @@
 #include "app/ShellState.h"
+#include "foundation/ProgramSwitches.h"
 
 #include "app/SplashImageSet.h"
 #include "draw/Draw3D.h"
@@ -24,13 +25,14 @@ void SplitCommandLine(int argc, char** argv)
     theFirstFrameTraced = false;
     theFirstViewsFrameTraced = false;
     theCommandLine = CommandLineOptions{};
+    theTraceInit = false;  // a new command line: the switch only if it says so
     for (int i = 0; i < argc; i++)
         if (argv[i]) theCommandLine.arguments.emplace_back(argv[i]);
 }
 
 void StartupTrace(const char* format, ...)
 {
-    if (!theCommandLine.traceInit) return;
+    if (!theTraceInit) return;
     char text[1024];
     va_list args;
     va_start(args, format);
@@ -44,7 +46,7 @@ void StartupTrace(const char* format, ...)
 
 void TraceFirstEditorFrame(bool switching)
 {
-    if (theFirstFrameTraced || !theCommandLine.traceInit) return;
+    if (theFirstFrameTraced || !theTraceInit) return;
     const auto now = std::chrono::steady_clock::now();
     if (switching) {
         theSwitchTime = now;
@@ -60,7 +62,7 @@ void TraceFirstEditorFrame(bool switching)
 
 void TraceFirstFrame()
 {
-    if (theFirstViewsFrameTraced || !theCommandLine.traceInit) return;
+    if (theFirstViewsFrameTraced || !theTraceInit) return;
     theFirstViewsFrameTraced = true;
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - theStartTime);
     StartupTrace("       first frame drawn, %lld ms after start.\n", static_cast<long long>(ms.count()));

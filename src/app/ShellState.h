@@ -15,11 +15,11 @@
 class Draw3D;
 class SplashImageSet;
 
-// The command line as start-up reads it: "-traceinit", "-manual",
-// "-noscripts", "-nosplash", "-splash N"; every other "-" argument is ignored
-// and the rest name files.
+// The command line as start-up reads it: "-manual", "-noscripts",
+// "-nosplash", "-splash N" ("-traceinit" sets theTraceInit of
+// foundation/ProgramSwitches.h); every other "-" argument is ignored and the
+// rest name files.
 struct CommandLineOptions {
-    bool traceInit = false;
     bool manual = false;
     bool noScripts = false;
     bool noSplash = false;

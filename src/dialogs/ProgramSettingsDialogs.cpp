@@ -1,5 +1,6 @@
 #include "dialogs/ProgramSettingsDialogs.h"
 
+#include "qel/QelSettings.h"
 #include "app/AppState.h"
 #include "app/AutoSaveLock.h"
 #include "app/FilePaths.h"
@@ -435,6 +436,10 @@ namespace {
 class ProgramRendererDialogs : public RendererDialogs {
 public:
     int RunAAFilter() override { return RunAAFilterDialog() == DIALOG_OK ? 1 : 0; }
+    int RunQelAA(int32_t* samples, int32_t* samplerKind) override
+    {
+        return RunConfigureQelAADialog(samples, samplerKind) == DIALOG_OK ? 1 : 0;
+    }
 };
 
 } // namespace
@@ -492,12 +497,12 @@ int RunConfigureQelAADialog(int32_t* samples, int32_t* method)
     ConfigureQelAADialog dialog;
     dialog.samples = *samples;
     dialog.method = *method;
-    dialog.fastAA = theSettings.fastAA;
+    dialog.fastAA = theQelRenderSettings.fastAA;
     const int result = LaunchDialog(dialog);
     if (result != DIALOG_OK) return result;
     *samples = dialog.samples;
     *method = dialog.method;
-    theSettings.fastAA = dialog.fastAA;
+    theQelRenderSettings.fastAA = dialog.fastAA;
     return result;
 }
 

@@ -1,6 +1,7 @@
 #include "foundation/ProgramSwitches.h"
 
 DebugCounters theDebugCounters;
+bool theTraceInit = false;
 
 bool CheckStructures = false;
 FacingOptions Facing;

@@ -14,6 +14,11 @@ struct DebugCounters {
 };
 extern DebugCounters theDebugCounters;
 
+// The "-traceinit" command-line switch: start-up traces its steps and the
+// first frames, and the ray tracer's adaptive anti-aliasing writes its
+// statistics line to the console as well. Off unless the switch was given.
+extern bool theTraceInit;
+
 // The diagnostic option "Check &Structures" (command 2086): off at start,
 // toggled by the command; mesh consistency checks run only while it is on.
 extern bool CheckStructures;

@@ -1,4 +1,5 @@
 #include "app/MaterialPane.h"
+#include "foundation/ProgramSwitches.h"
 #include "program/Startup.h"
 
 #include "anim/skeleton/FigureDocuments.h"
@@ -426,7 +427,7 @@ bool InitInstance(int showCommand)
     // 1. Options, then the autosave lock (before the settings read "AutoSave").
     ParseCommandLine(0);
     // The settings reader and the OpenGL device trace through this flag.
-    Draw3DOpenGL::startupTrace = theCommandLine.traceInit;
+    Draw3DOpenGL::startupTrace = theTraceInit;
     CreateAutoSaveLock();
     StartupTrace("begin: InitInstance()\n");
     // The interface's typefaces are looked up meanwhile: the first frame's

@@ -182,7 +182,7 @@ void QelWorld::BuildTestWorld()
     auto pinhole = std::make_unique<QelPinholeCamera>();
     pinhole->eye = k == 1 ? Point3{0.0f, 0.0f, 500.0f} : Point3{0.0f, 0.0f, 1000.0f};
     pinhole->lookAt = {-5.0f, 0.0f, 0.0f};
-    pinhole->d = 850.0f;
+    pinhole->viewPlaneDistance = 850.0f;
     pinhole->ComputeUVW();
     camera = std::move(pinhole);
 }

@@ -132,5 +132,10 @@ public:
     virtual ~RendererDialogs() = default;
     // The anti-alias filter ("AA Filter"): 1 when it ended with OK.
     virtual int RunAAFilter() { return 0; }
+    // The ray tracer's anti-aliasing ("CONFIGUREQELAA") on the samples per
+    // pixel and the sampler kind, which it changes only on OK; the fast
+    // flag it edits is the ray tracer's settings record. 1 when it ended
+    // with OK.
+    virtual int RunQelAA(int32_t* /*samples*/, int32_t* /*samplerKind*/) { return 0; }
 };
 extern Installed<RendererDialogs> theRendererDialogs;

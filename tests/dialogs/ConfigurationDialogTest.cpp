@@ -2,6 +2,7 @@
 // scripts of user actions: what OK refuses, what it clamps and what it
 // stores.
 #include "DialogScriptFixture.h"
+#include "qel/QelSettings.h"
 #include "app/AutoSaveLock.h"
 #include "app/Settings.h"
 #include "dialogs/DialogLauncher.h"
@@ -236,7 +237,7 @@ TEST_F(ConfigurationDialogs, RayTracerSamplesMustBeASquare)
     }
 
     int32_t samples = 9, method = 0;
-    theSettings.fastAA = true;
+    theQelRenderSettings.fastAA = true;
     Script({DialogAction::TypeText(1000, "10"), DialogAction::PressButton(1), DialogAction::PressButton(3),
             DialogAction::PressButton(2)});
     RunConfigureQelAADialog(&samples, &method);
@@ -250,5 +251,5 @@ TEST_F(ConfigurationDialogs, RayTracerSamplesMustBeASquare)
     Script({DialogAction::SetCheck(1063), DialogAction::SetCheck(1031, false), DialogAction::PressButton(1)});
     EXPECT_EQ(RunConfigureQelAADialog(&samples, &method), DIALOG_OK);
     EXPECT_EQ(method, 2);
-    EXPECT_FALSE(theSettings.fastAA);
+    EXPECT_FALSE(theQelRenderSettings.fastAA);
 }

@@ -1,4 +1,6 @@
 #include "draw/soft/Draw3DGDI.h"
+#include "draw/soft/QelRenderer.h"
+#include "qel/QelScanline.h"
 #include "draw/soft/ScanlineRenderer.h"
 #include "draw/DrawerRoles.h"
 #include "model/Bitmap.h"
@@ -381,7 +383,13 @@ TEST_F(GdiDrawer, PolygonsReachTheImageThroughItsOwnEngineWithDepth)
 TEST_F(GdiDrawer, CreatingRenderersListsAScanlineRendererOverANewEngine)
 {
     drawer.CreateRenderers();
-    ASSERT_EQ(RendererList.size(), 1u);
+    // The scanline renderer, then the ray tracer over an engine of its own.
+    ASSERT_EQ(RendererList.size(), 2u);
+    auto* tracer = dynamic_cast<QelRenderer*>(RendererList[1]);
+    ASSERT_NE(tracer, nullptr);
+    EXPECT_EQ(tracer->name, "QEL Ray Tracer");
+    EXPECT_NE(dynamic_cast<QelScanline*>(tracer->engine.get()), nullptr);
+    EXPECT_EQ(tracer->drawer, &drawer);
     auto* scanline = dynamic_cast<ScanlineRenderer*>(RendererList[0]);
     ASSERT_NE(scanline, nullptr);
     EXPECT_EQ(scanline->name, "Scanline");
@@ -396,11 +404,11 @@ TEST_F(GdiDrawer, CreatingRenderersListsAScanlineRendererOverANewEngine)
     RecordingEngine own;
     other.SetEngine(&own);
     other.CreateRenderers();
-    ASSERT_EQ(RendererList.size(), 2u);
+    ASSERT_EQ(RendererList.size(), 4u);
     EXPECT_EQ(CurrentRenderer, scanline);
     EXPECT_EQ(other.GetRasteriser(), &own);
-    EXPECT_EQ(*RendererListAt(1), RendererList[1]);
-    EXPECT_EQ(RendererListAt(2), nullptr);
+    EXPECT_EQ(*RendererListAt(3), RendererList[3]);
+    EXPECT_EQ(RendererListAt(4), nullptr);
 }
 
 TEST_F(GdiDrawer, ADrawnSceneWritesAPngThatOtherToolsRead)

@@ -214,7 +214,9 @@ TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderers)
     Draw3DGDI gdi(&surface);
     gdi.CreateRenderers();
     RegisterRenderer(new OpenGLRenderer(drawer.get(), 0, 0));
-    ASSERT_EQ(RendererList.size(), 2u);
+    // The scanline renderer, the ray tracer, then the OpenGL renderer.
+    ASSERT_EQ(RendererList.size(), 3u);
+    Renderer* const compared[2] = {RendererList.front(), RendererList.back()};
     ViewParams view;
     view.viewType = VIEW_FRONT;
     view.eyepoint = {0, 0, 100};
@@ -226,7 +228,7 @@ TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderers)
     spec.wantAlpha = true;
     RenderImages images[2];
     for (int i = 0; i < 2; i++) {
-        CurrentRenderer = RendererList[size_t(i)];
+        CurrentRenderer = compared[i];
         ASSERT_TRUE(CurrentRenderer->Install(&spec)) << i;
         ASSERT_TRUE(LaunchRender(nullptr, nullptr, &object, &spec, &view, &options, &images[i], 0, false));
         CurrentRenderer->End();

@@ -5,8 +5,10 @@
 #include "model/Bitmap.h"
 #include "model/LightParameters.h"
 #include "draw/Material.h"
+#include "draw/soft/QelRenderer.h"
 #include "draw/soft/ScanlineRenderer.h"
 #include "foundation/ProgramSwitches.h"
+#include "qel/QelScanline.h"
 #include "render/Scanline.h"
 
 #include <algorithm>
@@ -214,6 +216,7 @@ void Draw3DGDI::CreateRenderers()
     auto engine = std::make_unique<Scanline>();
     ScanlineBase* made = engine.get();
     RegisterRenderer(new ScanlineRenderer("Scanline", this, std::move(engine)));
+    RegisterRenderer(new QelRenderer("QEL Ray Tracer", this, std::make_unique<QelScanline>()));
     if (!rasteriser) SetEngine(made);
 }
 

@@ -1,6 +1,7 @@
 // The command table every editor shares, named undo steps, the script-file
 // commands, the selection and missing-item notices and the status setters.
 #include "anim/sound/SoundBase.h"
+#include "qel/QelSettings.h"
 #include "anim/sound/SoundObject.h"
 #include "anim/skeleton/UndoFigure.h"
 #include "app/AppState.h"
@@ -469,7 +470,7 @@ bool EditKx::HandleProjectCommand(int32_t command, ViewPane* pane)
         // never a number the preview would take for one.
         StartRenderPreview(true, reinterpret_cast<intptr_t>(pane ? pane->boundElement : nullptr));
         return true;
-    case CMD_RENDER_MULTITHREADED: theSettings.multiThreaded = !theSettings.multiThreaded; return true;
+    case CMD_RENDER_MULTITHREADED: theQelRenderSettings.multiThreaded = !theQelRenderSettings.multiThreaded; return true;
     case CMD_PREVIEW_RETURNED:
         if (document && document->setAsideUndoList) document->undoList = std::move(document->setAsideUndoList);
         updateToolbar = true;
@@ -984,7 +985,7 @@ void EditKx::UpdateBaseMenuStates(plat::Menu* bar)
     check(CMD_OPTIONS_FLOAT_TIME_TRACK, theSettings.floatTimeTrack);
     check(CMD_OPTIONS_DEFAULT_LIGHTING, DefaultLightingOption);
     check(CMD_OPTIONS_FRAMES_IN_SECONDS, theSettings.showFrameInSeconds);
-    check(CMD_RENDER_MULTITHREADED, theSettings.multiThreaded);
+    check(CMD_RENDER_MULTITHREADED, theQelRenderSettings.multiThreaded);
     check(CMD_LOOP_PLAYBACK, theDeveloperOptions.loopPlayback);
     for (int32_t id = 2002; id <= CMD_DEBUG_BOUNDING_BOXES; id++)
         if (const bool* flag = DeveloperFlag(id)) check(id, *flag);

@@ -1,4 +1,6 @@
 #include "app/AppState.h"
+#include "qel/QelCamera.h"
+#include "qel/QelSettings.h"
 #include "app/FrameWindow.h"
 #include "foundation/CommandIds.h"
 #include "foundation/ProgramSwitches.h"
@@ -632,4 +634,14 @@ TEST_F(EditKxCommands, DebugCountersAreRaisedWhereTheRayTracerReadsThem)
     EXPECT_EQ(theDebugCounters.b, before.b);
     EXPECT_NE(StatusWindow::VersionText().find("C=" + std::to_string(before.c + 2)), std::string::npos);
     theDebugCounters = before;
+}
+
+TEST_F(EditKxCommands, MultiThreadedSwitchesTheRayTracersThreadsWhereItReadsThem)
+{
+    const bool before = theQelRenderSettings.multiThreaded;
+    Command(CMD_RENDER_MULTITHREADED);
+    EXPECT_NE(theQelRenderSettings.multiThreaded, before);
+    EXPECT_EQ(QelThreadCount(8, 0, theQelRenderSettings.multiThreaded), before ? 0 : 8);
+    Command(CMD_RENDER_MULTITHREADED);
+    EXPECT_EQ(theQelRenderSettings.multiThreaded, before);
 }

@@ -554,20 +554,22 @@ TEST(RendererList, RegistrationSelectionAndDeletion)
     int deleted = 0;
     RegisterRenderer(new ScanlineRenderer("Second", &gdi, std::make_unique<CountedEngine>(&deleted)));
     RegisterRenderer(new Renderer("Third", nullptr));
-    ASSERT_EQ(RendererList.size(), 3u);
+    // The drawer made the scanline renderer and the ray tracer.
+    ASSERT_EQ(RendererList.size(), 4u);
     EXPECT_EQ(RendererList[0]->name, "Scanline");
+    EXPECT_EQ(RendererList[1]->name, "QEL Ray Tracer");
     EXPECT_EQ(CurrentRenderer, RendererList[0]);
     EXPECT_EQ(CurrentRendererIndex, 0);
-    EXPECT_EQ(*RendererListAt(2), RendererList[2]);
-    EXPECT_EQ(RendererListAt(3), nullptr);
+    EXPECT_EQ(*RendererListAt(3), RendererList[3]);
+    EXPECT_EQ(RendererListAt(4), nullptr);
 
     EXPECT_FALSE(SelectRenderer("OpenGL"));
     EXPECT_FALSE(SelectRenderer(nullptr));
     EXPECT_EQ(CurrentRenderer, RendererList[0]);
     EXPECT_TRUE(SelectRenderer("Third"));
-    EXPECT_EQ(CurrentRendererIndex, 2);
+    EXPECT_EQ(CurrentRendererIndex, 3);
     EXPECT_FALSE(SelectRenderer("third"));  // exact
-    EXPECT_EQ(CurrentRendererIndex, 2);
+    EXPECT_EQ(CurrentRendererIndex, 3);
 
     std::vector<std::string> shown;
     SetDialogResponder([&](const char* name, void* subject) {
@@ -578,7 +580,7 @@ TEST(RendererList, RegistrationSelectionAndDeletion)
     });
     RunPickRendererDialog();
     SetDialogResponder({});
-    EXPECT_EQ(shown, (std::vector<std::string>{"Scanline", "Second", "Third"}));
+    EXPECT_EQ(shown, (std::vector<std::string>{"Scanline", "QEL Ray Tracer", "Second", "Third"}));
 
     gdi.SetEngine(nullptr);
     DeleteAllRenderers();

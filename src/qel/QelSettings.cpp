@@ -1,0 +1,3 @@
+#include "qel/QelSettings.h"
+
+QelRenderSettings theQelRenderSettings;
