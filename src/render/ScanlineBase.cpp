@@ -257,6 +257,7 @@ void ScanlineBase::AddLight(float x, float y, float z, const LightParameters* li
     made->randomSampling = light->monteCarlo;
     made->firstSamples = light->minSamples;
     made->fullSamples = light->maxSamples;
+    made->source = light;
     made->next = lights;
     lights = made.release();
     if (lights->rayTraced) hasRayShadows = true;
