@@ -101,7 +101,6 @@ std::vector<const ScanTriangle*> Scene(const Scanline& e)
 }
 
 uint32_t Red(uint32_t p) { return p >> 16 & 0xFF; }
-uint32_t Blue(uint32_t p) { return p & 0xFF; }
 uint32_t Alpha(uint32_t p) { return p >> 24; }
 
 } // namespace
@@ -562,11 +561,15 @@ TEST(ScanlineAntialias, AFrameDeliversEveryPixelWithFilteredAlphaAndSampledDepth
     }
 }
 
-// Soft shadows exist with anti-aliasing: the light keeps its soft shadow
-// operation for the frame, and the penumbra gets shades between the two.
+// Soft shadows exist with anti-aliasing: a soft light keeps its soft
+// shadow operation for the frame (without, it casts hard ones), and its
+// penumbra gets more shades between shadow and light than the filtered
+// edge of a hard shadow.
 TEST(ScanlineAntialias, SoftShadowsAreSoftWithAntialiasing)
 {
-    for (bool aa : {false, true}) {
+    int shades[2] = {};
+    for (int run = 0; run < 3; run++) {
+        const bool aa = run > 0, soft = run != 1;
         Scanline e;
         Capture out(32, 32);
         e.Environment(nullptr, nullptr, 0, 0, 31, 31);
@@ -577,33 +580,34 @@ TEST(ScanlineAntialias, SoftShadowsAreSoftWithAntialiasing)
         LightParameters light;
         light.kind = LIGHT_LOCAL;
         light.direction = {0, 0, -1};
-        light.castShadow = light.rayTracedShadow = light.soft = true;
-        light.softSize = 8.0f;
+        light.castShadow = light.rayTracedShadow = true;
+        light.soft = soft;
+        light.softSize = 16.0f;
         light.minSamples = 4, light.maxSamples = 16;
         light.percentShadow = 100;
         light.outerRadius = 1000.0f;
-        e.AddLight(0, 0, 40, &light);
+        e.AddLight(30, 0, 60, &light);
         e.SetFrontMaterial(nullptr);
         e.normal[2] = 1.0f;
         e.primitiveFlags[0] = true;
         Rect(e, -10, -10, 10, 10, 0, 0);
         e.primitiveFlags[0] = false;
         e.primitiveFlags[1] = true;
-        Rect(e, -4, -4, 4, 4, 10, 10);
+        Rect(e, -2, -2, 2, 2, 10, 10);
         e.RenderFrame();
-        EXPECT_EQ(e.lights->shadow == SoftShadowToArea, aa);
-        // Along row 16 from the shadow's middle outwards: how many distinct
-        // shades between the darkest and the brightest.
+        EXPECT_EQ(e.lights->shadow == SoftShadowToArea, aa && soft) << run;
+        // Along row 16 (the light is to the right): lit, the shadow, lit
+        // again before the blocker; shades between only where the edges
+        // are soft.
         std::vector<uint32_t> reds;
-        for (int x = 16; x < 32; x++) reds.push_back(Red(out.At(x, 16)));
+        for (int x = 0; x < 12; x++) reds.push_back(Red(out.At(x, 16)));
         const uint32_t dark = *std::min_element(reds.begin(), reds.end());
-        const uint32_t bright = *std::max_element(reds.begin(), reds.end());
+        const uint32_t lit = Red(out.At(28, 16));  // right of the blocker
+        EXPECT_LT(dark + 100, lit);
         int between = 0;
-        for (uint32_t r : reds) between += r > dark + 20 && r + 20 < bright;
-        if (aa)
-            EXPECT_GE(between, 2);
-        else
-            EXPECT_LE(between, 1);
+        for (uint32_t r : reds) between += r > dark + 20 && r + 20 < lit;
+        if (aa) shades[soft ? 1 : 0] = between;
         e.EndFrame();
     }
+    EXPECT_GT(shades[1], shades[0]);
 }
