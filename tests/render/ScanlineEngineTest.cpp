@@ -611,3 +611,21 @@ TEST(ScanlineAntialias, SoftShadowsAreSoftWithAntialiasing)
     }
     EXPECT_GT(shades[1], shades[0]);
 }
+
+// An anti-aliased frame of more pixel rows than the random table has points
+// (and the tables kept after it): the soft-shadow starts of every pixel row
+// still come from inside the table.
+TEST(ScanlineAntialias, AFrameTallerThanTheRandomTableStaysInsideIt)
+{
+    Scanline e;
+    Capture out(2, kRandomBallCount + 600);
+    Start(e, out);
+    e.SetAntialias(true);
+    e.RenderFrame();
+    EXPECT_EQ(out.rows.size(), size_t(out.h));
+    for (int32_t k = 0; k < e.columnSampleCount; k++) {
+        EXPECT_GE(e.columnSampleStarts[k], 0);
+        EXPECT_LT(e.columnSampleStarts[k], kRandomBallCount);
+    }
+    e.EndFrame();
+}
