@@ -3,6 +3,7 @@
 #include "render/Scanline.h"
 
 #include <algorithm>
+#include <array>
 
 namespace {
 
@@ -37,20 +38,42 @@ int32_t Scanline::FilterRow(int32_t filter, uint32_t* out, uint32_t* const ring[
     static const int kPyramid2[8] = {1, 2, 3, 4, 4, 3, 2, 1};
     static const int kPyramid15[6] = {1, 2, 3, 3, 2, 1};
     // Output pixel i goes to entry i: later pixels read only from 4 i + 4 on.
+    if (filter == 0) {
+        // The four bytes of a sample together, the weights in a full table.
+        static const auto weights = [] {
+            std::array<double, 144> w{};
+            for (int r = 0; r < 12; r++)
+                for (int c = 0; c < 12; c++) w[size_t(r * 12 + c)] = BicubicWeight(r, c);
+            return w;
+        }();
+        for (int32_t i = 0; i < n; i++) {
+            double sum[4] = {};
+            for (int r = 0; r < 12; r++) {
+                const uint32_t* row = ring[r] + 4 * i;
+                const double* w = weights.data() + r * 12;
+                for (int c = 0; c < 12; c++) {
+                    const uint32_t p = row[c];
+                    sum[0] += w[c] * double(p & 0xFF);
+                    sum[1] += w[c] * double(p >> 8 & 0xFF);
+                    sum[2] += w[c] * double(p >> 16 & 0xFF);
+                    sum[3] += w[c] * double(p >> 24);
+                }
+            }
+            uint32_t pixel = 0;
+            for (int b = 0; b < 4; b++) {
+                const float q = float(sum[b] / kBicubicDivisor);
+                pixel |= uint32_t(std::clamp(q, 0.0f, 255.0f)) << (8 * b);
+            }
+            out[i] = pixel;
+        }
+        return n;
+    }
     for (int32_t i = 0; i < n; i++) {
         const int32_t base = 4 * i;
         uint32_t pixel = 0;
         for (int b = 0; b < 4; b++) {
             uint32_t value = 0;
             switch (filter) {
-            case 0: {
-                double sum = 0.0;
-                for (int r = 0; r < 12; r++)
-                    for (int c = 0; c < 12; c++) sum += BicubicWeight(r, c) * AaByte(ring[r][base + c], b);
-                const float q = float(sum / kBicubicDivisor);
-                value = uint32_t(std::clamp(q, 0.0f, 255.0f));
-                break;
-            }
             case 1: {
                 int sum = 0;
                 for (int r = 0; r < 8; r++)
