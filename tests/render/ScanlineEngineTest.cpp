@@ -2,6 +2,7 @@
 // the interval resolver, the frame with its fog, and anti-aliasing.
 #include "draw/Draw3D.h"
 #include "draw/Material.h"
+#include "model/Bitmap.h"
 #include "model/LightParameters.h"
 #include "render/MaterialShader.h"
 #include "render/RenderDriver.h"
@@ -452,6 +453,39 @@ TEST(ScanlineFrame, AStopBeforeTheFirstRowDeliversOneRow)
         EXPECT_TRUE(e.Stopped());
         EXPECT_TRUE(progress.aborted);
         e.EndFrame();
+    }
+}
+
+// Without an output record the rows go to the image the drawer bound, over
+// what it painted there; with neither, nothing is rendered and nothing
+// breaks. The ticks split the frame into set-up and rows.
+TEST(ScanlineFrame, WithoutAnOutputTheBoundImageTakesTheRows)
+{
+    Scanline e;
+    e.Environment(nullptr, nullptr, 0, 0, 7, 5);
+    e.SetOrtho(0, 8, 0, 6, -100, 100);
+    Flat flat;
+    flat.Use(e, 0x0000FF);
+    Rect(e, 0, 0, 4, 6, -10, -10);
+    e.RenderFrame();
+    EXPECT_FALSE(e.Stopped());
+    e.EndFrame();
+
+    TBBitmap24 image(8, 6, nullptr, 32);
+    for (size_t i = 0; i < image.pixels.size(); i++) image.pixels[i] = 0x40;
+    e.SetTarget(&image);
+    e.Environment(nullptr, nullptr, 0, 0, 7, 5);
+    e.SetOrtho(0, 8, 0, 6, -100, 100);
+    flat.Use(e, 0x0000FF);
+    Rect(e, 0, 0, 4, 6, -10, -10);
+    e.RenderFrame();
+    EXPECT_LE(int32_t(e.rowsStartTicks - e.frameStartTicks), int32_t(e.endTicks - e.frameStartTicks));
+    e.EndFrame();
+    e.SetTarget(nullptr);
+    for (int y = 0; y < 6; y++) {
+        const uint8_t* p = image.Row(y);
+        EXPECT_EQ(p[2 * 4 + 2], 255) << "red where the face is";
+        EXPECT_EQ(p[6 * 4 + 2], 0x40) << "the image's own pixel elsewhere";
     }
 }
 
