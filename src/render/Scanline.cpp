@@ -1,30 +1,68 @@
+// The scanline engine's frame: set-up, the row loop, the fog functions and
+// the hand-over of finished rows.
 #include "render/Scanline.h"
 
-#include "draw/Draw3D.h"
+#include "foundation/Messages.h"
+#include "foundation/ProgramSwitches.h"
 #include "model/Bitmap.h"
-#include "draw/Material.h"
-#include "model/TextureObject.h"
 #include "platform/MessageQueue.h"
-#include "render/MaterialShader.h"
 #include "render/OccluderSet.h"
 #include "render/RenderDriver.h"
 #include "render/Renderer.h"
 #include "render/ScanlineLight.h"
-#include "render/SpanShading.h"
 
 #include <algorithm>
 #include <cmath>
-#include <new>
+#include <cstdlib>
+#include <memory>
+
+namespace {
+
+void ClearVisitWords(OccluderSet* set)
+{
+    for (; set; set = set->next) {
+        set->visitWord = 0;
+        ClearVisitWords(set->subSets);
+    }
+}
+
+} // namespace
+
+Scanline::Scanline() = default;
+
+Scanline::~Scanline()
+{
+    FreeOccluderSets(occluders);
+    occluders = nullptr;
+}
 
 void Scanline::Environment(const float* mv, const float* proj, int x0, int y0, int x1, int y1)
 {
     ScanlineBase::Environment(mv, proj, x0, y0, x1, y1);
     frameStartTicks = plat::GetTickCount();
-    triangles.clear();
-    primitive.clear();
+    plainWindow[0] = x0, plainWindow[1] = y0, plainWindow[2] = x1, plainWindow[3] = y1;
+    ComputeMapping(x0, y0, x1, y1, false);
+    sceneList = backgroundList = nullptr;
     FreeOccluderSets(occluders);
     occluders = new OccluderSet;
-    objectNumber = 0;
+    currentOccluders = occluders;
+    sequence = 0;
+    fogFunction = PlanarFog;
+    primitiveState = 0;
+    primitiveKind = 0;
+    currentSlot = 0;
+    occluderTriangles = 0;
+    outOfMemory = false;
+}
+
+void Scanline::SetAntialias(bool on)
+{
+    const bool wasOn = antialias;
+    ScanlineBase::SetAntialias(on);
+    if (on && !wasOn)
+        ComputeMapping(plainWindow[0], plainWindow[1], plainWindow[2], plainWindow[3], true);
+    else if (!on)
+        ComputeMapping(plainWindow[0], plainWindow[1], plainWindow[2], plainWindow[3], false);
 }
 
 void Scanline::BeginObject(void*)
@@ -32,364 +70,266 @@ void Scanline::BeginObject(void*)
     objectNumber++;
 }
 
-void Scanline::Begin(int primitiveKind)
+void Scanline::EndFrame()
 {
-    kind = primitiveKind;
-    primitive.clear();
+    ScanlineBase::EndFrame();
+    sceneList = backgroundList = nullptr;
+    FreeOccluderSets(occluders);
+    occluders = currentOccluders = nullptr;
+    primitiveState = 0;
+    for (auto* list : {&sceneActive, &backgroundActive, &cover, &layers}) list->clear();
 }
 
-void Scanline::Vertex4V(const float* p)
+void Scanline::PlanarFog(const ScanlineBase& e, float colour[3], float specularSum[3], const float position[3])
 {
-    if (p) AddVertex(p[0], p[1], p[2], p[3]);
-}
-
-void Scanline::Vertex(float x, float y, float z)
-{
-    AddVertex(x, y, z, 1.0f);
-}
-
-void Scanline::VertexV(const Point3* p)
-{
-    if (p) AddVertex(p->x, p->y, p->z, 1.0f);
-}
-
-void Scanline::AddVertex(float x, float y, float z, float w)
-{
-    // Object to eye with the model-view, eye to clip with the projection.
-    float e[4], c[4];
-    for (int r = 0; r < 4; r++)
-        e[r] = modelView[r] * x + modelView[4 + r] * y + modelView[8 + r] * z + modelView[12 + r] * w;
-    for (int r = 0; r < 4; r++)
-        c[r] = projection[r] * e[0] + projection[4 + r] * e[1] + projection[8 + r] * e[2] + projection[12 + r] * e[3];
-    primitive.push_back({c[0], c[1], c[2], c[3], {texCoord[0], texCoord[1], texCoord[2]}, {e[0], e[1], e[2]},
-                         {normal[0], normal[1], normal[2]}, {tangent[0], tangent[1], tangent[2]}});
-    const size_t n = primitive.size();
-    if (kind == DRAW_TRIANGLES && n == 3) {
-        AddTriangle(primitive[0], primitive[1], primitive[2]);
-        primitive.clear();
-    } else if (kind == DRAW_TRIANGLE_STRIP && n >= 3) {
-        AddTriangle(primitive[n - 3], primitive[n - 2], primitive[n - 1]);
-    } else if (kind == DRAW_QUADS && n == 4) {
-        AddTriangle(primitive[0], primitive[1], primitive[2]);
-        AddTriangle(primitive[0], primitive[2], primitive[3]);
-        primitive.clear();
-    }
-}
-
-void Scanline::End()
-{
-    if (kind == DRAW_POLYGON)
-        for (size_t i = 2; i < primitive.size(); i++) AddTriangle(primitive[0], primitive[i - 1], primitive[i]);
-    primitive.clear();
-    kind = 0;
-}
-
-void Scanline::AddTriangle(const ClipVertex& a, const ClipVertex& b, const ClipVertex& c)
-{
-    // Triangles reaching behind the eye are left out rather than clipped.
-    if (!(a.w > 0.0f && b.w > 0.0f && c.w > 0.0f)) return;
-    // Casters of ray-traced shadows: shadow-volume faces cast none.
-    if (hasRayShadows && shadows && primitiveFlags[1] && !primitiveFlags[3] && occluders) {
-        if (void* memory = FrameAllocAligned(int32_t(sizeof(ShadowTriangle)), int32_t(alignof(ShadowTriangle)))) {
-            auto* caster = new (memory) ShadowTriangle;
-            caster->Setup(a.eye, b.eye, c.eye, depthEpsilon, objectNumber, perspective);
-            occluders->Add(caster);
-        }
-    }
-    // Only a see-through material blends; a colour set by bytes has no alpha.
-    const uint8_t alpha = frontMaterial && frontMaterial->transparent ? frontMaterial->diffuseColor.a : 255;
-    Triangle t{{a, b, c}, frontColour & 0xFFFFFF, alpha, frontShader, backShader ? backShader : frontShader,
-               primitiveFlags[0] ? 0x400 : 0, primitiveFlags[4], alpha < 255};
-    // Background layers take no light; only a textured one is shaded (its
-    // picture through the material's channels), others are filled flat.
-    if (t.unlit && !(t.front && t.front->channelMask != 0)) t.front = t.back = nullptr;
-    // A texture's alpha or a transparency map makes the surface see-through.
-    for (const MaterialShader* shader : {t.front, t.back}) {
-        if (!shader) continue;
-        const TextureChannel& diffuse = shader->channels[CHANNEL_DIFFUSE];
-        if (shader->Uses(CHANNEL_TRANSPARENCY) || (shader->Uses(CHANNEL_DIFFUSE) && diffuse.alphaMode != ALPHA_NONE))
-            t.seeThrough = true;
-    }
-    triangles.push_back(t);
-}
-
-bool Scanline::Fill(const Triangle& t, std::vector<float>& depth)
-{
-    TBBitmap24* target = targetImage;
-    const int w = target->width, h = target->height;
-    float px[3], py[3], pz[3], iw[3];
-    for (int k = 0; k < 3; k++) {
-        const ClipVertex& v = t.v[k];
-        px[k] = windowX0 + (v.x / v.w + 1.0f) * 0.5f * float(windowX1 - windowX0 + 1);
-        py[k] = windowY0 + (v.y / v.w + 1.0f) * 0.5f * float(windowY1 - windowY0 + 1);
-        pz[k] = v.z / v.w;
-        iw[k] = 1.0f / v.w;
-    }
-    const float area = (px[1] - px[0]) * (py[2] - py[0]) - (px[2] - px[0]) * (py[1] - py[0]);
-    if (!(std::fabs(area) > 1e-12f)) return true;
-    // Faces wind clockwise seen from their front: on the pixel grid, rows
-    // upwards, a front face's signed area is negative.
-    const bool backFacing = area > 0;
-    if (backFacing ? !drawBackFaces : !drawFrontFaces) return true;
-    if (cullWord == 257 && backFacing) return true;  // back faces culled
-    if (cullWord == 1 && !backFacing) return true;   // front faces culled
-    const int left = std::max({0, windowX0, int(std::floor(std::min({px[0], px[1], px[2]})))});
-    const int right = std::min({w - 1, windowX1, int(std::ceil(std::max({px[0], px[1], px[2]})))});
-    const int bottom = std::max({0, windowY0, int(std::floor(std::min({py[0], py[1], py[2]})))});
-    const int top = std::min({h - 1, windowY1, int(std::ceil(std::max({py[0], py[1], py[2]})))});
-    const int step = target->bitsPerPixel / 8;
-    const MaterialShader* shader = backFacing ? t.back : t.front;
-    // Normals and tangents turn to face the viewer on back faces.
-    const float sign = backFacing ? -1.0f : 1.0f;
-    ShadeSpan span;
-    span.shader = shader;
-    span.flags = t.flags;
-    span.interpolation = ShadeSpan::kSpanPosition | ShadeSpan::kSpanTexture;
-    if (spanRow.size() < size_t(w)) spanRow.resize(size_t(w));
-    if (depthRow.size() < size_t(w)) depthRow.resize(size_t(w));
-    // The barycentric weight of corner k at the point (cx, cy); pixel
-    // centres lie at (x + 0.5, y + 0.5).
-    auto weight = [&](int k, float cx, float cy) {
-        const int i = (k + 1) % 3, j = (k + 2) % 3;
-        return ((px[i] - cx) * (py[j] - cy) - (px[j] - cx) * (py[i] - cy)) / area;
-    };
-    for (int y = bottom; y <= top; y++) {
-        // A large triangle takes a while: the progress hears of it between rows too.
-        if (++rowsDone % 64 == 0 && !ReportFill()) return false;
-        const float cy = y + 0.5f;
-        // Every attribute times 1 / w is linear along the row, and so are
-        // the screen-interpolated normal and tangent.
-        float wa[3], wb[3];
-        for (int k = 0; k < 3; k++) {
-            wa[k] = weight(k, 0.5f, cy);
-            wb[k] = weight(k, 1.5f, cy) - wa[k];
-        }
-        auto form = [&](auto value) {
-            LinearForm f;
-            for (int k = 0; k < 3; k++) {
-                f.a += wa[k] * value(k);
-                f.b += wb[k] * value(k);
-            }
-            return f;
-        };
-        span.inverseW = form([&](int k) { return iw[k]; });
-        span.depth = form([&](int k) { return t.v[k].eye[2] * iw[k]; });
+    const float d = -position[2];
+    if (!(d > e.fogStart)) return;
+    const float f = std::min((d - e.fogStart) / (e.fogEnd - e.fogStart), e.fogDensity);
+    if (f < 1.0f) {
         for (int i = 0; i < 3; i++) {
-            span.position[i] = form([&](int k) { return t.v[k].eye[i] * iw[k]; });
-            span.texture[i] = form([&](int k) { return t.v[k].tex[i] * iw[k]; });
-            const LinearForm n = form([&](int k) { return t.v[k].normal[i] * sign; });
-            const LinearForm g = form([&](int k) { return t.v[k].tangent[i] * sign; });
-            span.normal[i] = n.a;
-            span.normalStep[i] = n.b;
-            span.tangent[i] = g.a;
-            span.tangentStep[i] = g.b;
+            colour[i] = e.fogColour[i] * f + colour[i] * (1.0f - f);
+            specularSum[i] *= 1.0f - f;
         }
-        span.referenceX = 0;
-        uint8_t* row = target->Row(y);
-        // Runs of covered pixels nearer than what is drawn there.
-        int x = left;
-        while (x <= right) {
-            const int x0 = x;
-            for (; x <= right; x++) {
-                const float cx = x + 0.5f;
-                const float w0 = weight(0, cx, cy), w1 = weight(1, cx, cy), w2 = 1.0f - w0 - w1;
-                if (w0 < 0.0f || w1 < 0.0f || w2 < 0.0f) break;
-                const float z = w0 * pz[0] + w1 * pz[1] + w2 * pz[2];
-                if (z < -1.0f || z > 1.0f) break;
-                float& stored = depth[size_t(y) * w + x];
-                if (!(z < stored)) break;
-                // See-through faces leave the depth to what is behind.
-                if (!t.seeThrough) stored = z;
-            }
-            const int x1 = x - 1;
-            x++;
-            if (x1 < x0) continue;
-            if (!depthGreys.empty()) {
-                // See-through faces in front of an opaque one are the
-                // nearest surface drawn.
-                WriteDepthSpan(span, *this, depthRow.data(), x0, y, x1);
-                uint8_t* greys = depthGreys.data() + size_t(y) * w;
-                for (int i = x0; i <= x1; i++) greys[i] = std::min(greys[i], uint8_t(depthRow[i]));
-            }
-            if (shader) {
-                for (int i = x0; i <= x1; i++) {
-                    const uint8_t* p = row + size_t(i) * step;
-                    spanRow[i] = uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 |
-                                 uint32_t(step == 4 ? p[3] : 255) << 24;
-                }
-                if (t.unlit)
-                    ShadeSpanUnlit(span, *this, spanRow.data(), x0, y, x1);
-                else
-                    ShadeSpanLit(span, *this, spanRow.data(), x0, y, x1);
-                for (int i = x0; i <= x1; i++) {
-                    uint8_t* p = row + size_t(i) * step;
-                    const uint32_t word = spanRow[i];
-                    p[0] = uint8_t(word);
-                    p[1] = uint8_t(word >> 8);
-                    p[2] = uint8_t(word >> 16);
-                    if (step == 4) p[3] = uint8_t(word >> 24);
-                }
-                continue;
-            }
-            const uint32_t colour = t.colour;
-            for (int i = x0; i <= x1; i++) {
-                uint8_t* p = row + size_t(i) * step;
-                if (t.alpha < 255) {
-                    // See-through faces blend over what is drawn before them.
-                    const unsigned a = t.alpha;
-                    auto mix = [a](uint8_t under, uint32_t over) {
-                        return uint8_t(((over & 0xFF) * a + under * (255 - a) + 127) / 255);
-                    };
-                    p[0] = mix(p[0], colour >> 16);
-                    p[1] = mix(p[1], colour >> 8);
-                    p[2] = mix(p[2], colour);
-                    continue;
-                }
-                p[0] = uint8_t(colour >> 16);
-                p[1] = uint8_t(colour >> 8);
-                p[2] = uint8_t(colour);
-                if (step == 4) p[3] = 255;
-            }
+    } else {
+        for (int i = 0; i < 3; i++) {
+            colour[i] = e.fogColour[i];
+            specularSum[i] = 0.0f;
         }
     }
-    return true;
 }
 
-int64_t Scanline::RowCount(const Triangle& t) const
+void Scanline::RadialFog(const ScanlineBase& e, float colour[3], float specularSum[3], const float position[3])
 {
-    float low = 0.0f, high = 0.0f;
-    for (int k = 0; k < 3; k++) {
-        const float y = windowY0 + (t.v[k].y / t.v[k].w + 1.0f) * 0.5f * float(windowY1 - windowY0 + 1);
-        low = k == 0 ? y : std::min(low, y);
-        high = k == 0 ? y : std::max(high, y);
-    }
-    const int h = targetImage ? targetImage->height : 0;
-    const int bottom = std::max({0, windowY0, int(std::floor(low))});
-    const int top = std::min({h - 1, windowY1, int(std::ceil(high))});
-    return top >= bottom ? int64_t(top) - bottom + 1 : 0;
-}
-
-bool Scanline::ReportFill()
-{
-    if (!progress) return true;
-    if (rowsTotal > 0) {
-        const int64_t share = std::min(rowsDone, rowsTotal) * progress->total / rowsTotal;
-        if (share > pixelsReported) {
-            progress->Update(0, int32_t(share - pixelsReported), -1, -1);
-            pixelsReported = share;
+    const float q = position[0] * position[0] + position[1] * position[1] + position[2] * position[2];
+    if (!(q > e.fogStart * e.fogStart)) return;
+    const float d = std::sqrt(q);
+    const float f = std::min((d - e.fogStart) / (e.fogEnd - e.fogStart), e.fogDensity);
+    if (f < 1.0f) {
+        for (int i = 0; i < 3; i++) {
+            colour[i] = e.fogColour[i] * f + colour[i] * (1.0f - f);
+            specularSum[i] *= 1.0f - f;
+        }
+    } else {
+        for (int i = 0; i < 3; i++) {
+            colour[i] = e.fogColour[i];
+            specularSum[i] = 0.0f;
         }
     }
-    return !progress->abortRequested;
+}
+
+void Scanline::StartTargetRow(uint32_t* row, int32_t y) const
+{
+    // Without an output record the rows start from what the drawer painted.
+    const TBBitmap24* image = targetImage;
+    const int32_t step = image->bitsPerPixel / 8;
+    const int32_t last = std::min(windowX1, image->width - 1);
+    if (y < 0 || y >= image->height) return;
+    const uint8_t* p = image->Row(y);
+    for (int32_t x = std::max(windowX0, 0); x <= last; x++) {
+        const uint8_t* q = p + size_t(x) * step;
+        row[x] = uint32_t(q[0]) | uint32_t(q[1]) << 8 | uint32_t(q[2]) << 16 | uint32_t(step == 4 ? q[3] : 255) << 24;
+    }
+}
+
+void Scanline::DeliverRow(uint32_t* colour, uint32_t* depth, int32_t first, int32_t last, int32_t row,
+                          int32_t offset)
+{
+    const auto* pixels = reinterpret_cast<const uint8_t*>(colour);
+    if (output) {
+        if (output->WriteColourRow) output->WriteColourRow(output, pixels, first, last, row, offset);
+        if (output->WriteAlphaRow) output->WriteAlphaRow(output, pixels, first, last, row, offset);
+        if (depth && output->WriteDepthRow)
+            output->WriteDepthRow(output, reinterpret_cast<const uint8_t*>(depth), first, last, row, offset);
+        return;
+    }
+    // The drawer's image, and the depth image of its size.
+    TBBitmap24* image = targetImage;
+    if (!image || row < 0 || row >= image->height) return;
+    const int32_t step = image->bitsPerPixel / 8;
+    const int32_t from = std::max(first, 0), to = std::min(last, image->width - 1);
+    uint8_t* p = image->Row(row);
+    for (int32_t x = from; x <= to; x++) {
+        uint8_t* q = p + size_t(x) * step;
+        const uint32_t c = colour[x];
+        q[0] = uint8_t(c), q[1] = uint8_t(c >> 8), q[2] = uint8_t(c >> 16);
+        if (step == 4) q[3] = uint8_t(c >> 24);
+    }
+    if (depth && depthImage) {
+        const int32_t dstep = depthImage->bitsPerPixel / 8;
+        uint8_t* d = depthImage->Row(row);
+        for (int32_t x = from; x <= to; x++)
+            for (int32_t i = 0; i < dstep; i++) d[size_t(x) * dstep + i] = uint8_t(depth[x]);
+    }
 }
 
 void Scanline::RenderFrame()
 {
     renderStartTicks = plat::GetTickCount();
-    frameCount = int32_t(triangles.size());
-    stopped = false;
-    pixelsReported = 0;
-    if (!targetImage || targetImage->pixels.empty()) {
-        endTicks = plat::GetTickCount();
+    aborted = false;
+    frameCount = int32_t(TriangleCount());
+    const bool toImage = !output && targetImage && !targetImage->pixels.empty();
+    // Nowhere to put the rows: nothing is rendered.
+    if ((!output && !toImage) || windowX1 < windowX0 || windowY1 < windowY0 || windowX1 < 0 || windowY1 < 0) {
+        rowsStartTicks = endTicks = plat::GetTickCount();
         return;
     }
-    // A renderer's frame starts from its clear colour, nothing covered.
-    if (output) {
-        const int step = targetImage->bitsPerPixel / 8;
-        for (int32_t y = 0; y < targetImage->height; y++) {
-            uint8_t* p = targetImage->Row(y);
-            for (int32_t x = 0; x < targetImage->width; x++, p += step) {
-                p[0] = background[2];
-                p[1] = background[1];
-                p[2] = background[0];
-                if (step == 4) p[3] = 0;
-            }
-        }
+    if (outOfMemory) {
+        // Triangles were lost: a picture missing some would look finished.
+        ShowMessage("There was not enough memory to render this frame.");
+        aborted = true;
+        if (progress) progress->aborted = true;
+        rowsStartTicks = endTicks = plat::GetTickCount();
+        return;
     }
-    // A frame that brought no lights of its own is lit by the default ones.
-    if (!lights) AddDefaultLights();
-    sampleCursor = 0;
+
+    // 2. Lights.
+    if (!lights || DefaultLightingOption) AddDefaultLights();
     for (ScanlineLight* light = lights; light; light = light->next) light->PrepareFrame(*this);
-    PrepareColumnSamples();
     depthScale = depthFar > depthNear ? 255.0f / (depthFar - depthNear) : 0.0f;
-    std::vector<float> depth(size_t(targetImage->width) * targetImage->height, 2.0f);
-    // The depth goes to the renderer's depth writer, or to a depth image of
-    // the target's size.
-    const bool depthRows = output && depthOutput && output->WriteDepthRow;
-    const bool depthWanted = depthRows || (!output && depthImage && depthImage->width == targetImage->width &&
-                                           depthImage->height == targetImage->height &&
-                                           (depthImage->bitsPerPixel == 24 || depthImage->bitsPerPixel == 32));
-    depthGreys.assign(depthWanted ? depth.size() : 0, 255);
-    // The share done counts rows filled: one large face outweighs many small.
-    rowsTotal = 0;
-    rowsDone = 0;
-    if (progress)
-        for (const Triangle& t : triangles) rowsTotal += RowCount(t);
-    // Opaque faces first, then the see-through ones over them.
-    size_t done = 0;
-    for (int seeThrough = 0; seeThrough < 2 && !stopped; seeThrough++)
-        for (const Triangle& t : triangles) {
-            if (t.seeThrough != (seeThrough == 1)) continue;
-            // Asking every few triangles is cheap.
-            if ((done++ % 64 == 0 && !ReportFill()) || !Fill(t, depth)) {
-                stopped = true;
-                break;
+
+    // 3. The bucket arrays only grow.
+    const size_t rows = size_t(windowY1) + 1;
+    if (sceneBuckets.size() < rows) {
+        sceneBuckets.resize(rows);
+        backgroundBuckets.resize(rows);
+    }
+    for (size_t r = 0; r < rows; r++) {
+        sceneBuckets[r].clear();
+        backgroundBuckets[r].clear();
+    }
+    sceneActive.clear();
+    backgroundActive.clear();
+
+    // 4. Spans.
+    for (ScanTriangle* t = sceneList; t; t = t->next) MakeSpans(t, sceneBuckets);
+    for (ScanTriangle* t = backgroundList; t; t = t->next) MakeSpans(t, backgroundBuckets);
+    for (size_t r = 0; r < rows; r++) {
+        SortBucket(sceneBuckets[r]);
+        SortBucket(backgroundBuckets[r]);
+    }
+    if (outOfMemory) {
+        ShowMessage("There was not enough memory to render this frame.");
+        aborted = true;
+        if (progress) progress->aborted = true;
+        rowsStartTicks = endTicks = plat::GetTickCount();
+        return;
+    }
+
+    // 5. Row buffers, each its own block so a reach past one is caught.
+    const bool depthRows =
+        output ? depthOutput && output->WriteDepthRow
+               : depthImage && depthImage->width == targetImage->width && depthImage->height == targetImage->height &&
+                     (depthImage->bitsPerPixel == 24 || depthImage->bitsPerPixel == 32);
+    const size_t width = size_t(windowX1) + 1;
+    const int ringSize = antialias ? 12 : 1;
+    std::unique_ptr<uint32_t[]> colourBlocks[12], depthBlocks[12];
+    uint32_t* ring[12] = {};
+    uint32_t* depthRing[12] = {};
+    for (int k = 0; k < ringSize; k++) {
+        colourBlocks[k].reset(new uint32_t[width]());
+        ring[k] = colourBlocks[k].get();
+        if (depthRows) {
+            depthBlocks[k].reset(new uint32_t[width]());
+            depthRing[k] = depthBlocks[k].get();
+        }
+    }
+
+    // 6. Column sample table.
+    PrepareColumnSamples();
+
+    // 7. The right half of a side-by-side stereo frame.
+    int32_t offset = 0;
+    if (progress && progress->stereoPass == 2)
+        offset = antialias ? (windowX1 - windowX0) / 4 - 1 : windowX1 - windowX0 + 1;
+
+    // 8, 9. Rows start; the background pixel.
+    rowsStartTicks = plat::GetTickCount();
+    uint8_t rgb[3] = {background[0], background[1], background[2]};
+    if (fog) {
+        const float m = std::clamp(fogDensity, 0.0f, 1.0f);
+        for (int i = 0; i < 3; i++) {
+            const float v = float(background[i]) * (1.0f - m) + fogColour[i] * m * 255.0f;
+            rgb[i] = uint8_t(std::clamp(int32_t(v), 0, 255));
+        }
+        fogFunction = radialFog ? RadialFog : PlanarFog;
+    }
+    const uint32_t backgroundPixel =
+        uint32_t(rgb[2]) | uint32_t(rgb[1]) << 8 | uint32_t(rgb[0]) << 16 | uint32_t(background[3]) << 24;
+
+    // 10. The rows, one after another.
+    const float* ball = RandomBallTable();
+    for (int32_t y = std::max(windowY0, 0); y <= windowY1; y++) {
+        uint32_t* target = ring[0];
+        uint32_t* depth = depthRing[0];
+        if (antialias) {
+            target = ring[8 + (y & 3)];
+            depth = depthRing[8 + (y & 3)];
+            if ((y & 3) == 0 && columnSampleStarts) {
+                // Every pixel row, the soft-shadow samples of each column
+                // block start at a new place of the random ball table.
+                const float R = ball[3 * ((y / 4) % kRandomBallCount)];
+                int32_t start = std::abs(int32_t(R * 13377.0f)) % kRandomBallCount;
+                for (int32_t k = 0; k < columnSampleCount; k++) {
+                    columnSampleStarts[k] = start;
+                    start += 1733;
+                    if (start >= kRandomBallCount) start -= kRandomBallCount;
+                }
             }
         }
-    // A stopped frame leaves no half-filled picture behind.
-    if (!stopped && output) {
-        WriteRows();
-        if (progress && progress->total > pixelsReported) {
-            progress->Update(0, int32_t(progress->total - pixelsReported), -1, -1);
-            pixelsReported = progress->total;
+        for (ScanlineLight* light = lights; light; light = light->next) light->AdvanceRow(*this, y);
+        ClearVisitWords(occluders);
+        const int32_t c0 = std::max(windowX0, 0);
+        std::fill(target + c0, target + windowX1 + 1, backgroundPixel);
+        if (toImage && !antialias) StartTargetRow(target, y);
+        if (depth) std::fill(depth + c0, depth + windowX1 + 1, 0xFFFFFFFFu);
+
+        StepToRow(backgroundActive, y);
+        StepToRow(sceneActive, y);
+        MergeBucket(backgroundActive, backgroundBuckets[size_t(y)]);
+        MergeBucket(sceneActive, sceneBuckets[size_t(y)]);
+        Resolve(backgroundActive, target, nullptr, y, c0, windowX1);
+        Resolve(sceneActive, target, depth, y, c0, windowX1);
+
+        if (!antialias) {
+            DeliverRow(target, depth, c0, windowX1, y, offset);
+            if (progress) {
+                progress->Update(c0, windowX1 + 1, y, 0);
+                if (progress->abortRequested) {
+                    aborted = true;
+                    progress->aborted = true;
+                    break;
+                }
+            }
+            continue;
         }
-    } else if (!stopped && depthWanted) {
-        WriteDepthImage();
+        if ((y & 3) != 3) continue;
+        if (y >= 8) {
+            const int32_t n = FilterRow(aaFilter, ring[0], ring, c0, windowX1);
+            // The depth of one sample of each pixel, the nearest surface
+            // there (an average of depths would be no surface at all).
+            if (depthRows)
+                for (int32_t k = 0; k < n; k++) depthRing[11][k] = depthRing[6][c0 + 4 * k + 6];
+            const int32_t first = c0 / 4, last = windowX1 / 4 - 2, row = y / 4 - 2;
+            DeliverRow(ring[0], depthRows ? depthRing[11] : nullptr, first, last, row, offset);
+            if (progress) {
+                progress->Update(first, last + 1, row, 0);
+                if (progress->abortRequested) {
+                    aborted = true;
+                    progress->aborted = true;
+                    break;
+                }
+            }
+        }
+        // The ring turns: oldest <- middle <- newest <- oldest.
+        for (int k = 0; k < 4; k++) {
+            std::swap(ring[k], ring[4 + k]);
+            std::swap(ring[4 + k], ring[8 + k]);
+            std::swap(depthRing[k], depthRing[4 + k]);
+            std::swap(depthRing[4 + k], depthRing[8 + k]);
+        }
     }
-    depthGreys.clear();
+    // 11.
+    sceneActive.clear();
+    backgroundActive.clear();
     endTicks = plat::GetTickCount();
-}
-
-void Scanline::WriteRows() const
-{
-    const int w = targetImage->width, h = targetImage->height;
-    const int step = targetImage->bitsPerPixel / 8;
-    // The right eye of a side-by-side stereo frame fills the right half.
-    const int32_t offset = progress && progress->stereoPass == 2 ? w : 0;
-    std::vector<uint8_t> row(size_t(w) * 4);
-    for (int y = 0; y < h; y++) {
-        const uint8_t* p = targetImage->Row(y);
-        for (int x = 0; x < w; x++, p += step) {
-            uint8_t* q = row.data() + size_t(x) * 4;
-            q[0] = p[0], q[1] = p[1], q[2] = p[2];
-            q[3] = step == 4 ? p[3] : 255;
-        }
-        if (output->WriteColourRow) output->WriteColourRow(output, row.data(), 0, w - 1, y, offset);
-        if (output->WriteAlphaRow) output->WriteAlphaRow(output, row.data(), 0, w - 1, y, offset);
-        if (!depthGreys.empty() && output->WriteDepthRow) {
-            const uint8_t* grey = depthGreys.data() + size_t(y) * w;
-            for (int x = 0; x < w; x++) std::fill_n(row.data() + size_t(x) * 4, 4, grey[x]);
-            output->WriteDepthRow(output, row.data(), 0, w - 1, y, offset);
-        }
-    }
-}
-
-void Scanline::WriteDepthImage() const
-{
-    const int w = depthImage->width, h = depthImage->height;
-    const int step = depthImage->bitsPerPixel / 8;
-    for (int y = 0; y < h; y++) {
-        uint8_t* p = depthImage->Row(y);
-        const uint8_t* grey = depthGreys.data() + size_t(y) * w;
-        for (int x = 0; x < w; x++, p += step)
-            for (int i = 0; i < step; i++) p[i] = grey[x];
-    }
-}
-
-void Scanline::EndFrame()
-{
-    FreeOccluderSets(occluders);
-    occluders = nullptr;
-    ScanlineBase::EndFrame();
-    triangles.clear();
-    primitive.clear();
 }

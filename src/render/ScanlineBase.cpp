@@ -14,6 +14,10 @@
 int32_t theAAFilterIndex = 1;
 
 namespace {
+constexpr int kBlocksSearched = 8;
+}
+
+namespace {
 
 void Ortho(float* m, double l, double r, double b, double t, double n, double f)
 {
@@ -104,8 +108,12 @@ void* ScanlineBase::FrameAlloc(int32_t size)
     assert(size >= 0 && size <= FrameBlock::kLargestRequest);
     if (size < 0 || size > FrameBlock::kLargestRequest) return nullptr;
     const int32_t n = ((size + 3) & ~3) + 4;
+    // First fit among the newest few blocks: older ones are nearly full, and
+    // walking all of them for every record of a large frame made the set-up
+    // grow with the square of the triangles.
     FrameBlock* block = frameBlocks;
-    while (block && block->freeBytes < n) block = block->next;
+    for (int looked = 0; block && block->freeBytes < n; looked++)
+        block = looked < kBlocksSearched ? block->next : nullptr;
     if (!block) {
         block = new (std::nothrow) FrameBlock;
         if (!block) return nullptr;
@@ -257,6 +265,7 @@ void ScanlineBase::AddLight(float x, float y, float z, const LightParameters* li
     made->randomSampling = light->monteCarlo;
     made->firstSamples = light->minSamples;
     made->fullSamples = light->maxSamples;
+    made->source = light;
     made->next = lights;
     lights = made.release();
     if (lights->rayTraced) hasRayShadows = true;

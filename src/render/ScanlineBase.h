@@ -132,6 +132,12 @@ public:
     float viewScale = 200.0f;
     bool perspective = false;
     bool antialias = false;
+    // Whether the drawer's frame start switches anti-aliasing on (the
+    // output settings' "Antialiased", handed over by the renderer), and the
+    // reconstruction filter: 0 bicubic 3 x 3, 1 pyramid 2 x 2, 2 pyramid
+    // 1.5 x 1.5, 3 box; any other value filters as the bicubic.
+    bool antialiasWanted = false;
+    int32_t aaFilter = 1;
     bool fog = false;
     bool shadows = false;
     bool textures = false;
@@ -194,6 +200,9 @@ public:
     RenderOutput* output = nullptr;
     RenderProgress* progress = nullptr;
     uint32_t frameStartTicks = 0, renderStartTicks = 0, endTicks = 0;
+    // When the rows started: set-up is rowsStartTicks - frameStartTicks,
+    // the rows endTicks - rowsStartTicks.
+    uint32_t rowsStartTicks = 0;
     // Without an output record a frame may write a depth image of the
     // target's size, the same greys in all four bytes. Null: none.
     TBBitmap24* depthImage = nullptr;

@@ -73,6 +73,8 @@ public:
     std::unique_ptr<int32_t[]> columnOffsets;
     std::unique_ptr<int32_t[]> columnCounters;
     int32_t columnCount = 0;
+    // The light it was made from (shadow-volume faces name it), or null.
+    const LightParameters* source = nullptr;
     // Nonzero: the current point is in this light's shadow volume.
     int32_t shadowVolumeCount = 0;
 };

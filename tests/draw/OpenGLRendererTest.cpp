@@ -15,6 +15,7 @@
 #include <GL/glext.h>
 #include <gmock/gmock.h>
 
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -244,4 +245,66 @@ TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderers)
         }
     EXPECT_GT(covered, 320 * 240 / 20);  // the objects are there
     EXPECT_GE(same, 320 * 240 * 99 / 100);
+}
+
+// A sphere and two boxes overlapping it at 640 x 480, lit by the two
+// default lights, without anti-aliasing: the scanline renderer's alpha image
+// agrees with this renderer's on 99.5 % of the pixels. Its depth is the
+// surface's distance: 95 at the sphere's front (radius 5, 100 away) is grey
+// (95 - 90) x 255 / 20. (This renderer's depth image of an orthographic view
+// is one grey all over, so the two depths are not compared here.)
+TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderersAt640By480)
+{
+    Object object("three");
+    Material material("grey");
+    auto* sphere = new SphereCom;
+    sphere->longitudeDivisions = 32;
+    sphere->latitudeDivisions = 16;
+    sphere->Build();
+    object.AddComponent(sphere);
+    const struct {
+        float half, x, y, z;
+    } boxes[] = {{2.0f, -3.0f, 1.5f, 1.0f}, {1.5f, 3.0f, -2.0f, -1.0f}};
+    for (const auto& b : boxes) {
+        auto* box = new TestShape(SHAPE_MESH, b.half);
+        box->Build();
+        box->mesh->SetMaterial(&material);
+        box->Translate({b.x, b.y, b.z});
+        object.AddComponent(box);
+    }
+    int32_t surface = 480;
+    Draw3DGDI gdi(&surface);
+    gdi.CreateRenderers();
+    RegisterRenderer(new OpenGLRenderer(drawer.get(), 0, 0));
+    ViewParams view;
+    view.viewType = VIEW_FRONT;
+    view.eyepoint = {0, 0, 100};
+    view.size = 20.0f;
+    ViewOptions options;
+    options.shading = 2;
+    FrameSpec spec;
+    spec.SetSize(640, 480);
+    spec.wantAlpha = spec.wantDepth = true;
+    spec.depthNear = 90.0f, spec.depthFar = 110.0f;
+    RenderImages images[2];
+    for (int i = 0; i < 2; i++) {
+        CurrentRenderer = RendererList[size_t(i)];
+        ASSERT_TRUE(CurrentRenderer->Install(&spec)) << i;
+        ASSERT_TRUE(LaunchRender(nullptr, nullptr, &object, &spec, &view, &options, &images[i], 0, false));
+        CurrentRenderer->End();
+        ASSERT_NE(images[i].slot[1], nullptr) << i;
+        ASSERT_NE(images[i].slot[2], nullptr) << i;
+    }
+    gdi.SetEngine(nullptr);
+    int same = 0, covered = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            const uint8_t a = images[0].slot[1]->Row(y)[x * 4], b = images[1].slot[1]->Row(y)[x * 4];
+            same += a == b;
+            covered += a == 0;
+        }
+    EXPECT_GT(covered, 640 * 480 / 10);
+    EXPECT_GE(same * 1000, 640 * 480 * 995);
+    EXPECT_NEAR(images[0].slot[2]->Row(240)[320 * 4], 63, 1);
+    EXPECT_EQ(images[0].slot[2]->Row(2)[2 * 4], 255);
 }

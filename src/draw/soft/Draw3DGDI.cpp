@@ -188,6 +188,8 @@ void Draw3DGDI::BeginFrame(const FrameView* pane)
             rasteriser->SetOrtho(float(-half), float(half), float(-half * aspect), float(half * aspect),
                                  st.orthoNear, st.orthoFar);
         }
+        // Between the frame's set-up and its first primitive.
+        if (rasteriser->antialiasWanted) rasteriser->SetAntialias(true);
         rasteriser->fieldOfView = float(st.fieldOfView);
         rasteriser->blending = st.blend;
         rasteriser->textures = theDrawers.showTextures;

@@ -2,6 +2,7 @@
 
 #include "draw/soft/Draw3DGDI.h"
 #include "model/Bitmap.h"
+#include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
 #include "render/Scanline.h"
 #include "render/ScanlineBase.h"
@@ -42,6 +43,9 @@ bool ScanlineRenderer::Install(const FrameSpec* spec)
         End();
         return false;
     }
+    // Anti-aliasing as the output settings ask, with the filter last
+    // chosen in the filter dialog.
+    antialiased = spec && spec->antialiased;
     return Renderer::Install(spec);
 }
 
@@ -51,6 +55,10 @@ bool ScanlineRenderer::PrepareScene()
     if (!engine) return true;
     const int32_t w = std::max(progress && progress->stereoPass != 0 ? width / 2 : width, 1);
     target = std::make_unique<FrameTarget>(w, std::max(height, 1));
+    // Anti-aliasing as the output settings ask, with the filter last chosen
+    // in the filter dialog; the drawer's frame start switches it on.
+    engine->antialiasWanted = antialiased;
+    engine->aaFilter = theAAFilterIndex;
     target->drawer.SetEngine(engine.get());
     target->drawer.BeginImage(&target->image);
     // The picture is the engine's: lines, marks and text the drawer would
@@ -65,6 +73,7 @@ bool ScanlineRenderer::ReleaseScene()
     if (engine) {
         engine->output = nullptr;
         engine->progress = nullptr;
+        engine->antialiasWanted = false;
     }
     if (target) {
         target->drawer.EndImage();
@@ -102,12 +111,12 @@ bool ScanlineRenderer::ReadImage()
 
 float ScanlineRenderer::GetElapsedSeconds()
 {
-    return engine ? float(int32_t(engine->renderStartTicks - engine->frameStartTicks)) / 1000.0f : 0.0f;
+    return engine ? float(int32_t(engine->rowsStartTicks - engine->frameStartTicks)) / 1000.0f : 0.0f;
 }
 
 float ScanlineRenderer::GetElapsedSeconds2()
 {
-    return engine ? float(int32_t(engine->endTicks - engine->renderStartTicks)) / 1000.0f : 0.0f;
+    return engine ? float(int32_t(engine->endTicks - engine->rowsStartTicks)) / 1000.0f : 0.0f;
 }
 
 int32_t ScanlineRenderer::GetCount() { return 0; }

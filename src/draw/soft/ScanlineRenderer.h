@@ -41,6 +41,7 @@ public:
     std::unique_ptr<ScanlineBase> engine;
 
 private:
+    bool antialiased = false;  // the output settings of the last Install
     struct FrameTarget;
     std::unique_ptr<FrameTarget> target;
 };

@@ -27,6 +27,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -139,6 +140,36 @@ TEST_F(RenderPreviewTest, TheScanlineRendererDrawsTheBoxIntoThePreviewImage)
     EXPECT_EQ(status->progress, 0);
     EXPECT_FALSE(editor.redrawStatus);
     EXPECT_FALSE(CurrentRenderer->initialised);  // ended
+}
+
+// "Antialiased" in the output settings renders 4 x 4 samples a pixel
+// through the filter last chosen in "&AA Setup ...". The box's sides lie on
+// pixel borders: the box filter keeps them as sharp as without
+// anti-aliasing, the bicubic reaches a pixel beyond them.
+TEST_F(RenderPreviewTest, AnAntialiasedRenderUsesTheFilterChosenLast)
+{
+    const int32_t saved = theAAFilterIndex;
+    auto render = [&](bool antialiased, int32_t filter) {
+        spec.antialiased = antialiased;
+        theAAFilterIndex = filter;
+        std::vector<uint32_t> row;
+        EXPECT_TRUE(editor.RenderPreview(&view, &spec, &options, &images, false, false));
+        auto* scanline = dynamic_cast<ScanlineRenderer*>(CurrentRenderer);
+        EXPECT_TRUE(scanline && scanline->engine && scanline->engine->aaFilter == filter);
+        for (int x = 0; x < 100; x++) row.push_back(At(x, 40));
+        return row;
+    };
+    const std::vector<uint32_t> plain = render(false, 1), box = render(true, 3), bicubic = render(true, 0);
+    theAAFilterIndex = saved;
+    EXPECT_EQ(plain[39], spec.background);
+    EXPECT_NE(plain[40], spec.background);
+    for (int x : {38, 39, 40, 50, 59, 60, 61}) {
+        for (int shift : {0, 8, 16}) EXPECT_NEAR(int(box[x] >> shift & 0xFF), int(plain[x] >> shift & 0xFF), 2) << x;
+    }
+    EXPECT_NE(bicubic[39], spec.background);
+    EXPECT_NE(bicubic[60], spec.background);
+    EXPECT_EQ(bicubic[37], spec.background);
+    EXPECT_EQ(bicubic[62], spec.background);
 }
 
 // The manual background renders over the scheme's view background and
