@@ -40,7 +40,8 @@ kx_build() {
     if [ ! -f "$dir/build.ninja" ]; then
         cmake -S "$kx_root" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="$type" "${launcher[@]}" "$@"
     fi
-    cmake --build "$dir" -j "$(nproc)"
+    # A machine shared with other builds may ask for fewer jobs.
+    cmake --build "$dir" -j "${CMAKE_BUILD_PARALLEL_LEVEL:-$(nproc)}"
 }
 
 # kx_start_xvfb: starts Xvfb on a free display (it picks the number itself and
