@@ -6,6 +6,7 @@
 #include "support/RunTool.h"
 
 #include "draw/Material.h"
+#include "mesh/MeshTriData.h"
 #include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
 #include "model/GroupCom.h"
@@ -130,6 +131,14 @@ protected:
                            " printer.c out.o -o printer && ./printer",
                        true);
     }
+    // The printer's line of a mesh component as its triangle data gives it.
+    static std::string Line(ComRec* c, const std::string& texture = "")
+    {
+        const TriData tri(c->RebuildIfNeeded());
+        return "[" + std::string(c->GetName()) + "] " + std::to_string(tri.vertexCount) + " " +
+               std::to_string(tri.triangleCount * 3) + " " + std::to_string(tri.vertexCount - 1) + " 0 [" + texture +
+               "]\n";
+    }
     // The symbols out.o defines: type letter and name.
     std::set<std::string> Symbols()
     {
@@ -142,14 +151,14 @@ protected:
 };
 
 // Two meshes A and B (a path between them writes nothing): their arrays and
-// records in walk order, then the object's record listing &A and &B. The
-// box's 8 points and 12 triangles give 8 and 36; a mesh without material
-// slots gets one entry from its component's material.
+// records in walk order, then the object's record listing &A and &B. A's
+// fan of 14 points and 12 triangles gives 14 and 36; a mesh without
+// material slots gets one entry from its component's material.
 TEST_F(CSourceTest, MeshesThenTheObjectRecordCompileAndHoldTheCounts)
 {
     auto* object = new Object("car");
     project->AddObject(object);
-    AddMesh(object, "A", Cube());
+    MeshCom* a = AddMesh(object, "A", Fan(12, 0));
     auto* path = new PathCom();
     path->SetName("outline");
     object->AddComponent(path);
@@ -168,7 +177,7 @@ TEST_F(CSourceTest, MeshesThenTheObjectRecordCompileAndHoldTheCounts)
                          0),
               0u)
         << text;
-    EXPECT_NE(text.find("static struct KestrixMesh A = {\n    \"A\", 8, 36, A_indices, A_matindices,\n"
+    EXPECT_NE(text.find("static struct KestrixMesh A = {\n    \"A\", 14, 36, A_indices, A_matindices,\n"
                         "    A_coords, A_normals, A_texcoords, A_materials,\n};\n\n"),
               std::string::npos)
         << text;
@@ -189,23 +198,21 @@ TEST_F(CSourceTest, MeshesThenTheObjectRecordCompileAndHoldTheCounts)
     EXPECT_NE(entries.find("        \"\", //  texture\n"), std::string::npos) << entries;
 
     ASSERT_EQ(Compile(), "");
-    const TriData tri(cube->RebuildIfNeeded());
-    EXPECT_EQ(Run(text), "[car] 2\n[A] 8 36 7 0 []\n[B] " + std::to_string(tri.vertexCount) + " " +
-                             std::to_string(tri.triangleCount * 3) + " " + std::to_string(tri.vertexCount - 1) +
-                             " 0 []\n");
+    EXPECT_EQ(Run(text), "[car] 2\n" + Line(a) + Line(cube));
 }
 
 // 25 triangles: their material numbers on lines of 10, 10 and 5, each line
 // starting with three blanks. A texture name holding a double quote is
-// escaped; the entry comes from the component's material.
+// escaped (the entry of a mesh without slots: its component's material).
 TEST_F(CSourceTest, MaterialNumbersTenALineAndTextureNamesEscaped)
 {
     auto* object = new Object("fan");
     project->AddObject(object);
-    MeshCom* fan = AddMesh(object, "blades", Fan(25, 3));
+    AddMesh(object, "blades", Fan(25, 3));
+    MeshCom* plain = AddMesh(object, "plain", Fan(1, 0));
     auto painted = std::make_unique<Material>("painted");
     painted->front->SetTextureName(CHANNEL_DIFFUSE, "wood \"oak\".bmp");
-    fan->material = painted.get();
+    plain->material = painted.get();
     object->AddMaterial(std::move(painted));
     const std::string text = Export(object);
     EXPECT_NE(text.find("static unsigned char blades_matindices[] = {\n"
@@ -215,8 +222,7 @@ TEST_F(CSourceTest, MaterialNumbersTenALineAndTextureNamesEscaped)
               std::string::npos)
         << text;
     ASSERT_EQ(Compile(), "");
-    EXPECT_EQ(Run(text), "[fan] 1\n[blades] 27 75 26 2 [wood \"oak\".bmp]\n");
-    // Slots without a material of their own take the component's.
+    EXPECT_EQ(Run(text), "[fan] 2\n[blades] 27 75 26 2 []\n[plain] 3 3 2 0 [wood \"oak\".bmp]\n");
     EXPECT_NE(text.find("        \"wood \\\"oak\\\".bmp\", // diffuse texture\n"), std::string::npos) << text;
 }
 
@@ -253,11 +259,12 @@ TEST_F(CSourceTest, HostileNamesCompileAndDefineOnlyTheRecords)
     auto* object = new Object(objectName.c_str());
     project->AddObject(object);
     const std::vector<std::string> names = {"a\nint evil;", "int", "1st", "__LINE__", "A",
-                                            "A_coords", "A", "caf\xc3\xa9 \\", "??/"};
-    for (const std::string& name : names) AddMesh(object, name.c_str(), Cube());
+                                            "A_coords", "a.b", "a_b", "caf\xc3\xa9 \\", "?\?/"};
+    std::vector<ComRec*> meshes;
+    for (const std::string& name : names) meshes.push_back(AddMesh(object, name.c_str(), Cube()));
     auto* first = static_cast<MeshCom*>(object->FirstComponent());
     auto texture = std::make_unique<Material>("bad");
-    texture->front->SetTextureName(CHANNEL_DIFFUSE, "a\\\"b??/");
+    texture->front->SetTextureName(CHANNEL_DIFFUSE, "a\\\"b?\?/");
     first->material = texture.get();
     object->AddMaterial(std::move(texture));
 
@@ -267,13 +274,15 @@ TEST_F(CSourceTest, HostileNamesCompileAndDefineOnlyTheRecords)
     for (const std::string& symbol : Symbols()) (symbol[0] >= 'A' && symbol[0] <= 'Z' ? globals : locals).insert(symbol);
     ASSERT_EQ(globals.size(), 1u) << text;
     EXPECT_EQ(globals.begin()->rfind("D object_x", 0), 0u) << *globals.begin();
-    // Per mesh its record and six arrays, all local.
+    // Per mesh its record and six arrays, all local data (zeros in .bss).
     EXPECT_EQ(locals.size(), names.size() * 7) << text;
-    for (const std::string& symbol : locals) EXPECT_EQ(symbol[0], 'd') << symbol;
+    for (const std::string& symbol : locals) EXPECT_TRUE(symbol[0] == 'd' || symbol[0] == 'b') << symbol;
 
     std::string expected = "[" + objectName + "] " + std::to_string(names.size()) + "\n";
-    for (size_t i = 0; i < names.size(); i++)
-        expected += "[" + names[i] + "] 8 36 7 0 [" + (i == 0 ? "a\\\"b??/" : "") + "]\n";
+    for (size_t i = 0; i < names.size(); i++) {
+        ASSERT_EQ(meshes[i]->GetName(), names[i]);
+        expected += Line(meshes[i], i == 0 ? "a\\\"b?\?/" : "");
+    }
     EXPECT_EQ(Run(text), expected);
     // The comment lines keep to their line.
     EXPECT_NE(text.find("// aint evil;\n"), std::string::npos) << text;

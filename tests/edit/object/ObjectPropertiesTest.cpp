@@ -12,6 +12,7 @@
 #include "edit/script/ScriptEdit.h"
 #include "foundation/Attribute.h"
 #include "foundation/CommandIds.h"
+#include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
@@ -339,7 +340,7 @@ TEST_F(ObjectProperties, VertexCSourceAndProjectFilesGoOut)
         const char* file;
         int type;
         const char* holds;
-    } cases[] = {{"/box.vtx", 3, "\n.Faceset 1\n// cube\n.Vertex\n"},
+    } cases[] = {{"/box.vtx", 3, "\n.Faceset 1\n// cube\n// 24 vertices\n.Vertex\n"},
                  {"/box.c", 4, "#include \"KestrixExport.h\"\n\n// cube\nstatic float cube_coords[] = {\n"},
                  {"/box.vqm", 5, "\"cube\""}};
     for (const auto& c : cases) {
