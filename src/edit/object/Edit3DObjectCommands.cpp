@@ -126,6 +126,13 @@ void MarkNamedTextures(const Material* material, Project* source)
     }
 }
 
+// The object a project starts with, or one New made, that the user has not
+// changed since: an import takes its place.
+bool IsUntouchedObject(Object* object)
+{
+    return object && (object->untouched || (object->changeCounter == 0 && !object->FirstComponent()));
+}
+
 } // namespace
 
 int32_t Edit3D::ExportObject()
@@ -178,7 +185,7 @@ int32_t Edit3D::ImportObjectFile()
         project->MakeObjectNameUnique(imported);
         // The untouched empty object an empty project starts with gives way.
         auto* emptyStart = static_cast<Object*>(project->currentObject);
-        if (emptyStart && emptyStart->untouched &&
+        if (IsUntouchedObject(emptyStart) &&
             project->RemoveObject(emptyStart)) {
             if (emptyStart == object) SetObject(nullptr);
             delete emptyStart;
@@ -287,7 +294,7 @@ int32_t Edit3D::ImportObjects(Project* source)
     SetObject(firstAdded);
     // The empty object the project started with gives way, unless the user
     // has worked on it since.
-    if (edited && edited != firstAdded && edited->untouched && project->RemoveObject(edited)) delete edited;
+    if (edited && edited != firstAdded && IsUntouchedObject(edited) && project->RemoveObject(edited)) delete edited;
     project->ResolveObjectReferences();
     project->ResolveMaterials();
     project->ResolveTextures();

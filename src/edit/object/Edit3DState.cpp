@@ -200,12 +200,7 @@ void Edit3DState::Activate(Project* newProject, bool leaving)
         current = dynamic_cast<Object*>(project->currentObject);
         // A project read from a file names no current object: its first one.
         if (!current) current = dynamic_cast<Object*>(project->objects.first);
-        if (!current) {
-            current = project->NewObject();
-            // The empty object a project starts with: an import replaces it
-            // until the user changes it.
-            if (current) current->untouched = true;
-        }
+        if (!current) current = project->NewObject();
     }
     SetObject(current);
     if (!leaving) {

@@ -394,7 +394,8 @@ std::string WriteTwoObjects(const std::string& folder, const std::string& name)
 } // namespace
 
 // A project file of two objects: No to "approve each one" adds both without
-// another word, the first edited with its components selected. Read again,
+// another word, the first edited with its components selected; the empty
+// object edited before gives way. Read again,
 // Yes to approving each: the first is refused; the second's name is taken:
 // Yes replaces the existing object and clears the edited object's undo
 // history. A third
@@ -403,13 +404,17 @@ std::string WriteTwoObjects(const std::string& folder, const std::string& name)
 TEST_F(ObjectProperties, ImportedProjectObjectsMergeAsTheUserAnswers)
 {
     const std::string path = WriteTwoObjects(MakeTempFolder(), "parts.vqm");
+    const std::string emptyName = edited->GetName();
     const int before = ObjectCount();
     Answer(plat::IDNO);
     plat::Headless().QueuePick(path);
     EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "This file contains several Objects.\nDo you want to approve the addition of each one?");
-    EXPECT_EQ(ObjectCount(), before + 2);
+    // The edited object, new and never changed, gave way.
+    EXPECT_EQ(project.objects.Find(emptyName.c_str()), nullptr);
+    edited = nullptr;
+    EXPECT_EQ(ObjectCount(), before + 1);
     auto* wheel = static_cast<Object*>(project.objects.Find("wheel"));
     auto* seat = static_cast<Object*>(project.objects.Find("seat"));
     ASSERT_TRUE(wheel && seat);
@@ -435,7 +440,7 @@ TEST_F(ObjectProperties, ImportedProjectObjectsMergeAsTheUserAnswers)
     EXPECT_NE(Boxes()[1].text.find("wheel"), std::string::npos);
     EXPECT_NE(Boxes()[2].text.find("seat"), std::string::npos);
     EXPECT_EQ(Boxes()[3].text.rfind("Replace existing Object", 0), 0u) << Boxes()[3].text;
-    EXPECT_EQ(ObjectCount(), before + 2);
+    EXPECT_EQ(ObjectCount(), before + 1);
     EXPECT_EQ(project.objects.Find("wheel"), wheel);
     auto* newSeat = static_cast<Object*>(project.objects.Find("seat"));
     ASSERT_NE(newSeat, nullptr);
@@ -454,7 +459,7 @@ TEST_F(ObjectProperties, ImportedProjectObjectsMergeAsTheUserAnswers)
     plat::Headless().QueuePick(path);
     EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
     EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
-    EXPECT_EQ(ObjectCount(), before + 3);
+    EXPECT_EQ(ObjectCount(), before + 2);
     ASSERT_NE(project.objects.Find("spare wheel"), nullptr);
     EXPECT_EQ(project.objects.Find("seat"), newSeat);
     EXPECT_EQ(editor->object, project.objects.Find("spare wheel"));
@@ -477,8 +482,8 @@ TEST_F(ObjectProperties, ProjectFilesWithoutObjectsAddNothing)
 }
 
 // Files of other formats into a project whose only object is new and
-// untouched: that object gives way, and the imported one is edited with
-// all its components selected.
+// untouched (as the one a project starts with): that object gives way, and
+// the imported one is edited with all its components selected.
 TEST_F(ObjectProperties, AnImportReplacesTheUntouchedStartingObject)
 {
     auto* cube = new CubeCom();
@@ -503,7 +508,6 @@ TEST_F(ObjectProperties, AnImportReplacesTheUntouchedStartingObject)
             delete gone;
         }
         Object* start = project.NewObject();
-        start->untouched = true;
         editor->SetObject(start);
         plat::Headless().QueuePick(folder + c.file);
         EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
