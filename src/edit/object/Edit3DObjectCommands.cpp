@@ -78,6 +78,9 @@ bool ExportSTLBinaryEntry(const char* path, Project* project, Object* object, Sc
 constexpr const char* kImportFilter = "3D Studio (*.3ds)|*.3ds|STL (*.stl)|*.stl|Lightwave (*.lwo)|*.lwo|"
                                       "Wavefront (*.obj)|*.obj|Kestrix (*.vqm)|*.vqm|Any (*.*)|*.*";
 int32_t ImportFilterIndex = 1;
+// The export type chosen last, offered first the next time (the list is
+// made anew for each export, so plug-ins loaded since are offered too).
+int32_t ExportFilterIndex = 0;
 
 std::string LowerAscii(std::string text)
 {
@@ -139,7 +142,9 @@ int32_t Edit3D::ExportObject()
 {
     std::unique_ptr<FileTypeList> types = MakeExportTypes();
     if (!object) return 1;
+    if (ExportFilterIndex >= 1 && ExportFilterIndex <= types->Count()) types->filterIndex = ExportFilterIndex;
     if (!types->PickFile(PICK_SAVE, GetImportDirectory().c_str(), "Export")) return 1;
+    ExportFilterIndex = types->filterIndex;
     const int32_t chosen = types->filterIndex >= 1 && types->filterIndex <= types->Count()
                                ? types->entries[static_cast<size_t>(types->filterIndex - 1)]->valueA
                                : 0;

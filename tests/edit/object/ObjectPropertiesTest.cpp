@@ -328,7 +328,8 @@ TEST_F(ObjectProperties, DeleteAsksAndLeavesNoReferenceDangling)
 }
 
 // Object > Export's Vertex, C source and Kestrix types (3 to 5) write their
-// files; the project file comes back through Object > Import as the object.
+// files, and the next export offers the type chosen last; the project file
+// comes back through Object > Import as the object.
 TEST_F(ObjectProperties, VertexCSourceAndProjectFilesGoOut)
 {
     auto* cube = new CubeCom();
@@ -352,6 +353,10 @@ TEST_F(ObjectProperties, VertexCSourceAndProjectFilesGoOut)
         const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
         EXPECT_NE(text.find(c.holds), std::string::npos) << text;
     }
+    // The next export offers the type chosen last.
+    plat::Headless().QueuePick("");
+    EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+    EXPECT_EQ(plat::Headless().shownPickers.back().filterIndex, 5);
     // The project file holds the one object: it replaces the edited one
     // when the user says so.
     ASSERT_TRUE(project.RemoveObject(other));
