@@ -21,33 +21,6 @@
 
 namespace csourcetest {
 
-// The records in the order the written initialisers fill them.
-const char kHeader[] = R"(#ifndef KESTRIX_EXPORT_H
-#define KESTRIX_EXPORT_H
-typedef struct KestrixMaterial {
-    float ambient[4], diffuse[4], specular[4], emissive[4];
-    float ka, kd, ks, ke, phongSize, brilliance;
-    const char *ambientTexture, *diffuseTexture, *specularTexture, *emissiveTexture;
-    const char *transparencyTexture, *bumpTexture, *environmentTexture, *normalTexture;
-} KestrixMaterial;
-struct KestrixMesh {
-    const char* name;
-    int vertexCount;
-    int indexCount;
-    int* indices;
-    unsigned char* matindices;
-    float* coords;
-    float* normals;
-    float* texcoords;
-    KestrixMaterial* materials;
-};
-struct KestrixObject {
-    const char* name;
-    int meshCount;
-    struct KestrixMesh* meshes[];
-};
-#endif
-)";
 
 // Prints the object's name and count, then per mesh its name, counts, the
 // largest index and material number, and its first material's diffuse
@@ -75,7 +48,7 @@ protected:
     void SetUp() override
     {
         ThreeDSTest::SetUp();
-        WriteAll(Path("KestrixExport.h"), kHeader);
+        WriteAll(Path("KestrixExport.h"), ReadAll(KX_TEST_DATA_DIR "/formats/KestrixExport.h"));
     }
     MeshCom* AddMesh(Object* object, const char* name, SimpleSolid* mesh)
     {
