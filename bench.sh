@@ -8,13 +8,14 @@
 #                            the start-up one)
 # OpenSubdiv is installed for the subdivision comparison and linked into that
 # benchmark only; Lua 5.4 and Python 3 run the script loop's comparison as
-# programs of their own, linked into nothing.
+# programs of their own, linked into nothing; assimp's development files are
+# installed for the OBJ read comparison and linked into bench_formats only.
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 kx_install_packages
 need=()
-for package in libosd-dev lua5.4; do
+for package in libosd-dev lua5.4 libassimp-dev; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || need+=("$package")
 done
 [ -x /usr/bin/python3 ] || need+=(python3)

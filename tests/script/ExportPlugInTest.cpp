@@ -58,9 +58,9 @@ TEST_F(ExportPlugIns, ObjectExportWritesThePointsOfEveryShape)
     object->AddComponent(mesh);
 
     const std::string out = folder + "/robot.pts";
-    // The plug-in's type follows the four built-in ones (3D Studio,
-    // Wavefront, STL text and binary).
-    plat::Headless().QueuePick(out, 5);
+    // The plug-in's type follows the seven built-in ones (3D Studio,
+    // Wavefront, Vertex, C source, Kestrix, STL text and binary).
+    plat::Headless().QueuePick(out, 8);
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_OBJECT_EXPORT, 0);
     EXPECT_TRUE(Boxes().empty()) << Boxes()[0].text;
     ASSERT_FALSE(plat::Headless().shownPickers.empty());

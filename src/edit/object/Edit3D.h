@@ -370,6 +370,12 @@ public:
     // empty object of an empty project gives way) and the last is edited; a
     // project file's objects are merged.
     int32_t ImportObjectFile();
+    // Merges the objects of a project read from a file, asking about each
+    // when the user wants to and about every name the project holds already;
+    // the first added is edited with all its components selected. What they
+    // use of the source's global materials and textures comes along. The
+    // number added.
+    int32_t ImportObjects(Project* source);
     // ---- end of Object menu ----
 
     // What the state asks of the framework.

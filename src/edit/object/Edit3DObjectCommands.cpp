@@ -13,9 +13,15 @@
 #include "edit/object/Edit3D.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/CommandIds.h"
+#include "draw/Material.h"
+#include "formats/Cformat.h"
+#include "foundation/Animatable.h"
+#include "model/ComRec.h"
 #include "formats/OBJformat.h"
 #include "formats/STLformat.h"
+#include "formats/VTXformat.h"
 #include "formats/_3DSformat.h"
+#include "model/ProjectTexture.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
 #include "foundation/Paths.h"
@@ -44,6 +50,21 @@ bool ExportOBJEntry(const char* path, Project* project, Object* object, ScriptOb
     return TheOBJFormat().ExportObjectText(path, project, object);
 }
 
+bool ExportVTXEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return TheVTXFormat().ExportObjectText(path, project, object);
+}
+
+bool ExportCEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return TheCFormat().ExportObjectText(path, project, object);
+}
+
+bool ExportProjectFileEntry(const char* path, Project*, Object* object, ScriptObject*, int32_t, int32_t)
+{
+    return WriteObjectFile(object, path);
+}
+
 bool ExportSTLTextEntry(const char* path, Project* project, Object* object, ScriptObject*, int32_t, int32_t)
 {
     return TheSTLFormat().ExportObjectText(path, project, object);
@@ -57,6 +78,9 @@ bool ExportSTLBinaryEntry(const char* path, Project* project, Object* object, Sc
 constexpr const char* kImportFilter = "3D Studio (*.3ds)|*.3ds|STL (*.stl)|*.stl|Lightwave (*.lwo)|*.lwo|"
                                       "Wavefront (*.obj)|*.obj|Kestrix (*.vqm)|*.vqm|Any (*.*)|*.*";
 int32_t ImportFilterIndex = 1;
+// The export type chosen last, offered first the next time (the list is
+// made anew for each export, so plug-ins loaded since are offered too).
+int32_t ExportFilterIndex = 0;
 
 std::string LowerAscii(std::string text)
 {
@@ -74,6 +98,9 @@ std::unique_ptr<FileTypeList> MakeExportTypes()
     auto types = std::make_unique<FileTypeList>();
     types->Add(std::make_unique<FileTypeEntry>("3D Studio", ".3ds", &Export3DSEntry));
     types->Add(std::make_unique<FileTypeEntry>("Wavefront", ".obj", &ExportOBJEntry));
+    types->Add(std::make_unique<FileTypeEntry>("Vertex", ".vtx", &ExportVTXEntry));
+    types->Add(std::make_unique<FileTypeEntry>("C source file", ".c", &ExportCEntry));
+    types->Add(std::make_unique<FileTypeEntry>("Kestrix", ".vqm", &ExportProjectFileEntry));
     types->Add(std::make_unique<FileTypeEntry>("STL (ASCII)", ".stl", &ExportSTLTextEntry));
     types->Add(std::make_unique<FileTypeEntry>("STL (Binary)", ".stl", &ExportSTLBinaryEntry));
     ScriptEditService* scripts = GetScriptEditService();
@@ -89,13 +116,35 @@ std::unique_ptr<FileTypeList> MakeExportTypes()
     return types;
 }
 
+// The source's textures that the material's surfaces name.
+void MarkNamedTextures(const Material* material, Project* source)
+{
+    if (!material) return;
+    for (const MaterialProperties* surface : {material->front.get(), material->back.get()}) {
+        if (!surface) continue;
+        for (const TextureChannel& channel : surface->channels)
+            if (channel.inUse && !channel.textureName.empty())
+                if (auto* texture = static_cast<ProjectTexture*>(source->textures.Find(channel.textureName.c_str())))
+                    texture->mark = true;
+    }
+}
+
+// The object a project starts with, or one New made, that the user has not
+// changed since: an import takes its place.
+bool IsUntouchedObject(Object* object)
+{
+    return object && (object->untouched || (object->changeCounter == 0 && !object->FirstComponent()));
+}
+
 } // namespace
 
 int32_t Edit3D::ExportObject()
 {
     std::unique_ptr<FileTypeList> types = MakeExportTypes();
     if (!object) return 1;
+    if (ExportFilterIndex >= 1 && ExportFilterIndex <= types->Count()) types->filterIndex = ExportFilterIndex;
     if (!types->PickFile(PICK_SAVE, GetImportDirectory().c_str(), "Export")) return 1;
+    ExportFilterIndex = types->filterIndex;
     const int32_t chosen = types->filterIndex >= 1 && types->filterIndex <= types->Count()
                                ? types->entries[static_cast<size_t>(types->filterIndex - 1)]->valueA
                                : 0;
@@ -122,14 +171,9 @@ int32_t Edit3D::ImportObjectFile()
             return 1;
         }
         SetImportDirectory(folder.c_str());
-        source->SetObjectMarks(1);
-        const int added = project->ImportObjects(source);
-        project->ImportTextures(source);
+        const int32_t added = ImportObjects(source);
         CloseProject(source);
-        if (added > 0) {
-            project->SetModified(true);
-            SetObject(project->currentObject);
-        }
+        if (added > 0 && theFrame) theFrame->DrawMaterialWindow();
         RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), project->currentObject);
         return 1;
     }
@@ -146,7 +190,7 @@ int32_t Edit3D::ImportObjectFile()
         project->MakeObjectNameUnique(imported);
         // The untouched empty object an empty project starts with gives way.
         auto* emptyStart = static_cast<Object*>(project->currentObject);
-        if (emptyStart && emptyStart->untouched &&
+        if (IsUntouchedObject(emptyStart) &&
             project->RemoveObject(emptyStart)) {
             if (emptyStart == object) SetObject(nullptr);
             delete emptyStart;
@@ -167,6 +211,99 @@ int32_t Edit3D::ImportObjectFile()
     }
     RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), project->currentObject);
     return 1;
+}
+
+int32_t Edit3D::ImportObjects(Project* source)
+{
+    if (!source || !project) return 0;
+    if (!source->objects.first) {
+        ShowMessage("This file does not contain any Objects.");
+        return 0;
+    }
+    bool approveEach = false;
+    if (source->objects.first->next) {
+        const int answer = AskYesNoCancel("This file contains several Objects.\n",
+                                          "Do you want to approve the addition of each one?");
+        if (answer == 2) return 0;
+        approveEach = answer == 1;
+    }
+    project->SetMaterialMarks(false);
+    source->SetMaterialMarks(false);
+    for (NamedItem* item = source->textures.first; item; item = item->next)
+        static_cast<ProjectTexture*>(item)->mark = false;
+    auto* edited = static_cast<Object*>(object);
+
+    int32_t added = 0;
+    Object* firstAdded = nullptr;
+    while (auto* imported = static_cast<Object*>(source->objects.first)) {
+        source->RemoveObject(imported);
+        source->ResolveObjectReferences();
+        if (approveEach && !AskYesNo("Do you want to add the Object:", imported->GetName())) {
+            delete imported;
+            continue;
+        }
+        // What it uses comes along: its materials and their textures.
+        Animatable::TreeMarkMaterialsUsed(imported->FirstComponent(), true);
+        for (Material* m = imported->GetMaterials(); m; m = m->next) MarkNamedTextures(m, source);
+        for (Material* m = source->globalMaterials; m; m = m->next)
+            if (m->mark) MarkNamedTextures(m, source);
+        bool dropped = false;
+        if (auto* existing = static_cast<Object*>(project->objects.Find(imported->GetName()))) {
+            if (AskYesNo("Replace existing Object with an imported one with same name?", imported->GetName())) {
+                ClearUndo();
+                updateToolbar = true;
+                ClearHighlight();
+                if (existing == edited) edited = nullptr;
+                if (existing == object) SetObject(nullptr);
+                if (project->RemoveObject(existing)) {
+                    // Whatever showed it now shows a missing object, never a
+                    // destroyed one.
+                    project->ResolveObjectReferences();
+                    delete existing;
+                }
+                SetObject(project->currentObject);
+            } else {
+                // Asked again while the name is taken: a refused object would
+                // belong to no project.
+                while (!dropped && project->objects.Find(imported->GetName())) {
+                    std::string name;
+                    std::optional<std::string> folder;
+                    if (RunObjectDialog(imported, &name, &folder) != DIALOG_OK) {
+                        dropped = true;
+                        break;
+                    }
+                    if (!name.empty()) imported->SetName(name.c_str());
+                    if (folder) {
+                        imported->SetFolder(folder->c_str());
+                        RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), object);
+                    }
+                }
+            }
+        }
+        if (dropped || !project->AddObject(imported)) {
+            delete imported;
+            continue;
+        }
+        project->SetModified(true);
+        added++;
+        if (!firstAdded) firstAdded = imported;
+    }
+
+    project->ImportTextures(source);
+    project->ImportGlobalMaterials(source);
+    if (added == 0) {
+        if (!object) SetObject(project->currentObject);
+        return 0;
+    }
+    firstAdded->SelectAll();
+    SetObject(firstAdded);
+    // The empty object the project started with gives way, unless the user
+    // has worked on it since.
+    if (edited && edited != firstAdded && IsUntouchedObject(edited) && project->RemoveObject(edited)) delete edited;
+    project->ResolveObjectReferences();
+    project->ResolveMaterials();
+    project->ResolveTextures();
+    return added;
 }
 
 std::string Edit3D::DeleteObjectQuestion(const char* name, int32_t references)

@@ -14,6 +14,7 @@
 #include "app/TimelineWindows.h"
 #include "dialogs/DocumentDialogs.h"
 #include "dialogs/SceneDialogs.h"
+#include "formats/VTXformat.h"
 #include "formats/_3DSformat.h"
 #include "foundation/Messages.h"
 #include "foundation/NamedItem.h"
@@ -188,9 +189,7 @@ void EditScene::ExportScene()
     } else if (extension == "3ds") {
         written = The3DSFormat().ExportSceneBinary(path.c_str(), project, scene);
     } else if (extension == "vtx") {
-        // The vertex text format is not part of this build: nothing is written.
-        ShowMessage("The vertex text scene writer is not part of this version: nothing was written.");
-        return;
+        written = TheVTXFormat().ExportSceneText(path.c_str(), project, scene);
     } else {
         ShowMessage(("Unknown file extension: \"" + extension + "\"").c_str());
         SetImportDirectory(folder.c_str());

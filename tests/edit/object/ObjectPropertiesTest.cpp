@@ -12,17 +12,22 @@
 #include "edit/script/ScriptEdit.h"
 #include "foundation/Attribute.h"
 #include "foundation/CommandIds.h"
+#include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "platform/Dialog.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "model/UndoList.h"
+#include "projectfile/ProjectFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdio>
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -174,17 +179,17 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     SetScriptEditService(&plugIns);
     const std::string folder = MakeTempFolder();
     const std::string before = GetImportDirectory();
-    plat::Headless().QueuePick(folder + "/robot.txt", 6);
+    plat::Headless().QueuePick(folder + "/robot.txt", 9);
     EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
     ASSERT_FALSE(plat::Headless().shownPickers.empty());
     const auto& picker = plat::Headless().shownPickers.back();
     // The built-in formats first, two STL entries of one extension among them.
-    const size_t stlText = picker.filter.find("STL (ASCII)"), stlBinary = picker.filter.find("STL (Binary)");
-    EXPECT_EQ(picker.filter.find("3D Studio"), 0u) << picker.filter;
-    EXPECT_LT(picker.filter.find("3D Studio"), picker.filter.find("Wavefront")) << picker.filter;
-    EXPECT_LT(picker.filter.find("Wavefront"), stlText) << picker.filter;
-    EXPECT_LT(stlText, stlBinary) << picker.filter;
-    EXPECT_LT(stlBinary, picker.filter.find("Points:plug-in")) << picker.filter;
+    EXPECT_EQ(picker.filter.rfind("3D Studio (*.3ds)|*.3ds|Wavefront (*.obj)|*.obj|Vertex (*.vtx)|*.vtx|"
+                                  "C source file (*.c)|*.c|Kestrix (*.vqm)|*.vqm|STL (ASCII) (*.stl)|*.stl|"
+                                  "STL (Binary) (*.stl)|*.stl|Points:plug-in",
+                                  0),
+              0u)
+        << picker.filter;
     EXPECT_NE(picker.filter.find("Points:plug-in"), std::string::npos) << picker.filter;
     EXPECT_NE(picker.filter.find("A plug-in whose name runs past forty-eight chara:plug-in"), std::string::npos)
         << picker.filter;
@@ -196,7 +201,7 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     EXPECT_TRUE(Boxes().empty());
 
     plugIns.fail = true;
-    plat::Headless().QueuePick(folder + "/robot.pts", 5);
+    plat::Headless().QueuePick(folder + "/robot.pts", 8);
     SetImportDirectory(before.c_str());
     EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
     EXPECT_EQ(plugIns.ran, (std::vector<int32_t>{1, 0}));
@@ -251,7 +256,7 @@ TEST_F(ObjectProperties, WavefrontAndSTLFilesGoOutAndComeBack)
         const char* file;
         int type;
         int faces;
-    } cases[] = {{"/box.obj", 2, 6}, {"/text.stl", 3, 12}, {"/binary.stl", 4, 12}};
+    } cases[] = {{"/box.obj", 2, 6}, {"/text.stl", 6, 12}, {"/binary.stl", 7, 12}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         editor->SetObject(edited);
@@ -320,4 +325,204 @@ TEST_F(ObjectProperties, DeleteAsksAndLeavesNoReferenceDangling)
     ASSERT_NE(editor->object, nullptr);
     EXPECT_EQ(ObjectCount(), 1);
     EXPECT_TRUE(static_cast<Object*>(editor->object)->untouched);
+}
+
+// Object > Export's Vertex, C source and Kestrix types (3 to 5) write their
+// files, and the next export offers the type chosen last; the project file
+// comes back through Object > Import as the object.
+TEST_F(ObjectProperties, VertexCSourceAndProjectFilesGoOut)
+{
+    auto* cube = new CubeCom();
+    cube->SetName("cube");
+    edited->AddComponent(cube);
+    const std::string name = edited->GetName();
+    const std::string folder = MakeTempFolder();
+    const struct {
+        const char* file;
+        int type;
+        const char* holds;
+    } cases[] = {{"/box.vtx", 3, "\n.Faceset 1\n// cube\n// 24 vertices\n.Vertex\n"},
+                 {"/box.c", 4, "#include \"KestrixExport.h\"\n\n// cube\nstatic float cube_coords[] = {\n"},
+                 {"/box.vqm", 5, "\"cube\""}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        plat::Headless().QueuePick(folder + c.file, c.type);
+        EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+        EXPECT_TRUE(Boxes().empty());
+        std::ifstream in(folder + c.file);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        EXPECT_NE(text.find(c.holds), std::string::npos) << text;
+    }
+    // The next export offers the type chosen last.
+    plat::Headless().QueuePick("");
+    EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+    EXPECT_EQ(plat::Headless().shownPickers.back().filterIndex, 5);
+    // The project file holds the one object: it replaces the edited one
+    // when the user says so.
+    ASSERT_TRUE(project.RemoveObject(other));
+    delete other;
+    other = nullptr;
+    Answer(plat::IDYES);
+    plat::Headless().QueuePick(folder + "/box.vqm");
+    EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text.rfind("Replace existing Object with an imported one with same name?", 0), 0u)
+        << Boxes()[0].text;
+    EXPECT_EQ(ObjectCount(), 1);
+    ASSERT_NE(editor->object, nullptr);
+    EXPECT_NE(editor->object, edited);
+    EXPECT_EQ(editor->object->GetName(), name);
+    EXPECT_EQ(static_cast<Object*>(editor->object)->FirstComponent()->kind, SHAPE_CUBE);
+    edited = nullptr;
+}
+
+namespace {
+
+// A project file of two objects, "wheel" and "seat" (each one cube), named
+// name in the folder.
+std::string WriteTwoObjects(const std::string& folder, const std::string& name)
+{
+    Project* source = NewProject("parts");
+    for (const char* objectName : {"wheel", "seat"}) {
+        auto* made = new Object(objectName);
+        auto* cube = new CubeCom();
+        cube->SetName(objectName);
+        made->AddComponent(cube);
+        source->AddObject(made);
+    }
+    const std::string path = folder + "/" + name;
+    EXPECT_TRUE(WriteProjectFile(source, path.c_str(), true));
+    CloseProject(source);
+    return path;
+}
+
+} // namespace
+
+// A project file of two objects: No to "approve each one" adds both without
+// another word, the first edited with its components selected; the empty
+// object edited before gives way. Read again,
+// Yes to approving each: the first is refused; the second's name is taken:
+// Yes replaces the existing object and clears the edited object's undo
+// history. A third
+// read: No to replacing, then the object dialog gives a new name; Cancel
+// there drops the object.
+TEST_F(ObjectProperties, ImportedProjectObjectsMergeAsTheUserAnswers)
+{
+    const std::string path = WriteTwoObjects(MakeTempFolder(), "parts.vqm");
+    const std::string emptyName = edited->GetName();
+    const int before = ObjectCount();
+    Answer(plat::IDNO);
+    plat::Headless().QueuePick(path);
+    EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    ASSERT_EQ(Boxes().size(), 1u);
+    EXPECT_EQ(Boxes()[0].text, "This file contains several Objects.\nDo you want to approve the addition of each one?");
+    // The edited object, new and never changed, gave way.
+    EXPECT_EQ(project.objects.Find(emptyName.c_str()), nullptr);
+    edited = nullptr;
+    EXPECT_EQ(ObjectCount(), before + 1);
+    auto* wheel = static_cast<Object*>(project.objects.Find("wheel"));
+    auto* seat = static_cast<Object*>(project.objects.Find("seat"));
+    ASSERT_TRUE(wheel && seat);
+    EXPECT_EQ(editor->object, wheel);
+    EXPECT_TRUE(wheel->FirstComponent()->selected);
+    EXPECT_TRUE(project.modified);
+
+    // Something to undo on the edited object.
+    editor->SetObject(wheel);
+    UndoList* history = editor->GetUndoList();
+    ASSERT_NE(history, nullptr);
+    history->Begin("step");
+    history->Add(std::make_unique<UndoObj>());
+    ASSERT_TRUE(history->End());
+    ASSERT_NE(history->current, history->head);
+
+    plat::Headless().shownBoxes.clear();
+    for (int answer : {plat::IDYES, plat::IDNO, plat::IDYES, plat::IDYES}) Answer(answer);
+    plat::Headless().QueuePick(path);
+    EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    ASSERT_EQ(Boxes().size(), 4u);
+    EXPECT_EQ(Boxes()[1].text.rfind("Do you want to add the Object:", 0), 0u) << Boxes()[1].text;
+    EXPECT_NE(Boxes()[1].text.find("wheel"), std::string::npos);
+    EXPECT_NE(Boxes()[2].text.find("seat"), std::string::npos);
+    EXPECT_EQ(Boxes()[3].text.rfind("Replace existing Object", 0), 0u) << Boxes()[3].text;
+    EXPECT_EQ(ObjectCount(), before + 1);
+    EXPECT_EQ(project.objects.Find("wheel"), wheel);
+    auto* newSeat = static_cast<Object*>(project.objects.Find("seat"));
+    ASSERT_NE(newSeat, nullptr);
+    EXPECT_NE(newSeat, seat);
+    EXPECT_EQ(editor->object, newSeat);
+    editor->SetObject(wheel);
+    history = editor->GetUndoList();
+    ASSERT_NE(history, nullptr);
+    EXPECT_EQ(history->current, history->head);
+
+    // No to replacing: the first gets a new name in the object dialog, the
+    // second's dialog is cancelled.
+    plat::Headless().shownBoxes.clear();
+    for (int answer : {plat::IDNO, plat::IDNO, plat::IDNO}) Answer(answer);
+    Script({DialogAction::TypeText(1133, "spare wheel"), DialogAction::PressButton(1), DialogAction::PressButton(2)});
+    plat::Headless().QueuePick(path);
+    EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    EXPECT_EQ(plat::Headless().PendingDialogActions(), 0u);
+    EXPECT_EQ(ObjectCount(), before + 2);
+    ASSERT_NE(project.objects.Find("spare wheel"), nullptr);
+    EXPECT_EQ(project.objects.Find("seat"), newSeat);
+    EXPECT_EQ(editor->object, project.objects.Find("spare wheel"));
+}
+
+// A file without objects says so; one that does not read says that.
+TEST_F(ObjectProperties, ProjectFilesWithoutObjectsAddNothing)
+{
+    const std::string folder = MakeTempFolder();
+    Project* empty = NewProject("empty");
+    ASSERT_TRUE(WriteProjectFile(empty, (folder + "/empty.vqm").c_str(), true));
+    CloseProject(empty);
+    const int before = ObjectCount();
+    plat::Headless().QueuePick(folder + "/empty.vqm");
+    EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    ASSERT_FALSE(Boxes().empty());
+    EXPECT_EQ(Boxes().back().text, "This file does not contain any Objects.");
+    EXPECT_EQ(ObjectCount(), before);
+    EXPECT_EQ(editor->object, edited);
+}
+
+// Files of other formats into a project whose only object is new and
+// untouched (as the one a project starts with): that object gives way, and
+// the imported one is edited with all its components selected.
+TEST_F(ObjectProperties, AnImportReplacesTheUntouchedStartingObject)
+{
+    auto* cube = new CubeCom();
+    cube->SetName("cube");
+    edited->AddComponent(cube);
+    const std::string folder = MakeTempFolder();
+    const struct {
+        const char* file;
+        int type;
+    } cases[] = {{"/a.3ds", 1}, {"/a.obj", 2}, {"/a.stl", 7}};
+    for (const auto& c : cases) {
+        plat::Headless().QueuePick(folder + c.file, c.type);
+        EXPECT_EQ(Send(CMD_OBJECT_EXPORT), 1);
+    }
+    ASSERT_TRUE(Boxes().empty());
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        // The project down to one new, untouched object.
+        editor->SetObject(nullptr);
+        while (auto* gone = static_cast<Object*>(project.objects.first)) {
+            project.RemoveObject(gone);
+            delete gone;
+        }
+        Object* start = project.NewObject();
+        editor->SetObject(start);
+        plat::Headless().QueuePick(folder + c.file);
+        EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+        EXPECT_TRUE(Boxes().empty());
+        EXPECT_EQ(ObjectCount(), 1);
+        ASSERT_NE(editor->object, nullptr);
+        EXPECT_NE(editor->object, start);
+        ComRec* read = static_cast<Object*>(editor->object)->FirstComponent();
+        ASSERT_NE(read, nullptr);
+        for (; read; read = read->NextComponent()) EXPECT_TRUE(read->selected);
+    }
+    edited = other = nullptr;
 }

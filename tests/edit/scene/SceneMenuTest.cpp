@@ -139,7 +139,6 @@ TEST_F(SceneMenuTest, ExportRefusesUnknownExtensionsAndRemembersTheFolder)
     } cases[] = {
         {"plain", "Unknown file extension: \"\""},
         {"shot.txt", "Unknown file extension: \"txt\""},
-        {"shot.VTX", "The vertex text scene writer is not part of this version: nothing was written."},
     };
     for (const auto& c : cases) {
         SetImportDirectory("/");
@@ -158,6 +157,16 @@ TEST_F(SceneMenuTest, ExportRefusesUnknownExtensionsAndRemembersTheFolder)
     EXPECT_TRUE(Boxes().empty());
     EXPECT_EQ(GetImportDirectory(), folder);
     EXPECT_TRUE(std::ifstream(folder + "shot.3ds").good());
+    // So is a vertex text file, whatever the case of its extension.
+    SetImportDirectory("/");
+    plat::Headless().QueuePick(folder + "shot.VTX");
+    Command(CMD_SCENE_EXPORT);
+    EXPECT_TRUE(Boxes().empty());
+    EXPECT_EQ(GetImportDirectory(), folder);
+    std::ifstream vtx(folder + "shot.VTX");
+    std::string first;
+    EXPECT_TRUE(std::getline(vtx, first));
+    EXPECT_EQ(first, "// File \"" + folder + "shot.VTX\"");
 }
 
 TEST_F(SceneMenuTest, ExportedSceneComesBackByImport)

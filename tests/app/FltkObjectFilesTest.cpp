@@ -1,0 +1,137 @@
+// The Object menu's Import and Export in the running program, driven as a
+// user drives them: the menu bar's Object menu, the toolkit's picker with its
+// type list. An OBJ with its material library and texture comes in in place
+// of the empty starting object, and goes out as binary STL, text STL, OBJ,
+// 3D Studio and C source; assimp reads the first four with the model's
+// counts and gcc compiles the last. Screenshots go to KX_SCREENSHOT_DIR when
+// it is set.
+#include "FltkShellFixture.h"
+
+#include "app/FilePaths.h"
+#include "model/ComRec.h"
+#include "support/RunTool.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+namespace {
+
+class FltkObjectFiles : public FltkShellTest {
+protected:
+    void SetUp() override
+    {
+        FltkShellTest::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
+        folder = MakeTempFolder();
+    }
+    void TearDown() override
+    {
+        unsetenv("KESTRIX_TOOLKIT_CHOOSER");
+        FltkShellTest::TearDown();
+    }
+    // The Object menu (Alt+J), the item of that letter, then in the picker
+    // of that caption (which starts in the test's folder) the type that many
+    // places down its list from the one it offers (up when negative; 0
+    // leaves the type), the file name typed and Return, until done() holds. A picker still showing is cancelled and
+    // the whole tried again, more slowly.
+    bool ChooseFile(const char* item, const char* pickerTitle, int typeMove, const std::string& name,
+                    const char* screenshot, const std::function<bool()>& done)
+    {
+        SetImportDirectory((folder + "/").c_str());
+        const std::string picker = "--onlyvisible --name '^" + std::string(pickerTitle) + "$'";
+        std::string chooseType;
+        if (typeMove != 0) {
+            // The "Show:" list at the picker's top left.
+            chooseType = PointInto(picker, 170, 21) + "; xdotool click 1; " + WaitForPopupMenus() + "; sleep 0.3; xdotool key";
+            for (int i = 0; i < std::abs(typeMove); i++) chooseType += typeMove > 0 ? " Down" : " Up";
+            // Then back into the file name field, which the list took the
+            // keyboard from.
+            chooseType += "; " + KeyWhilePopupMenuShows("Return") + "; sleep 0.3; " + PointInto(picker, 300, 320) +
+                          "; xdotool click 1; sleep 0.2; ";
+        }
+        for (const char* settle : {"0.5", "1.5"}) {
+            ScriptedUser user(300, PointerInViews() + "; xdotool key alt+j; " + WaitForPopupMenus() + "; sleep 0.3; " +
+                                       KeyWhilePopupMenuShows(item) + "; timeout 20 xdotool search --sync " + picker +
+                                       " >/dev/null; sleep " + settle + "; " + chooseType + PointInto(picker, 40, 12) +
+                                       "; xdotool key End type --delay 20 '" + name + "'; sleep 0.3; " +
+                                       ScreenshotCommand(screenshot) +
+                                       "; xdotool key Return; "
+                                       "for i in $(seq 20); do xdotool search " + picker +
+                                       " >/dev/null || break; sleep 0.5; done; "
+                                       "if xdotool search " + picker + " >/dev/null; then " + PointInto(picker, 40, 12) +
+                                       "; xdotool key Escape Escape; fi");
+            PumpFor(60000, [&] { return user.Ran() && done(); });
+            user.Finish();
+            PumpFor(1500, done);
+            if (done()) return true;
+        }
+        return false;
+    }
+    // assimp's counts line of a file: "meshes vertices faces".
+    static std::string Counts(const std::string& path)
+    {
+        std::string out;
+        std::istringstream in(RunTool("assimp info '" + path + "'", true));
+        std::string line;
+        while (std::getline(in, line))
+            for (const char* key : {"Meshes:", "Faces:"}) {
+                const std::string value = line.substr(line.find_last_of(' ') + 1);
+                if (line.rfind(key, 0) == 0 && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
+                    out += (out.empty() ? "" : " ") + value;
+            }
+        return out;
+    }
+
+    std::string folder;
+};
+
+} // namespace
+
+TEST_F(FltkObjectFiles, ImportAnOBJAndExportItInEveryType)
+{
+    std::ofstream(folder + "/model.mtl") << "newmtl brick\nKd 0.8 0.3 0.2\nmap_Kd brick.bmp\n";
+    std::ofstream(folder + "/model.obj") << "mtllib model.mtl\no box\n"
+                                            "v -1 -1 -1\nv 1 -1 -1\nv 1 1 -1\nv -1 1 -1\n"
+                                            "v -1 -1 1\nv 1 -1 1\nv 1 1 1\nv -1 1 1\n"
+                                            "vt 0 0\nvt 1 0\nvt 1 1\nvt 0 1\nusemtl brick\n"
+                                            "f 1/1 4/4 3/3 2/2\nf 5/1 6/2 7/3 8/4\nf 1/1 2/2 6/3 5/4\n"
+                                            "f 2/1 3/2 7/3 6/4\nf 3/1 4/2 8/3 7/4\nf 4/1 1/2 5/3 8/4\n";
+    std::filesystem::copy_file(KX_TEST_DATA_DIR "/backdrop.bmp", folder + "/brick.bmp");
+    ASSERT_TRUE(StartProgram());
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
+    PumpFor(800);
+    auto imported = [&] { return CurrentProject && CurrentProject->objects.Find("model") != nullptr; };
+    ASSERT_TRUE(ChooseFile("i", "Pick a File:", 0, "model.obj", "object-files-1-import", imported));
+    Screenshot("object-files-2-imported");
+    // The empty starting object gave way; the model is edited, selected.
+    EXPECT_EQ(CurrentProject->objects.Count(), 1);
+    auto* editor = dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor);
+    ASSERT_NE(editor, nullptr);
+    ASSERT_EQ(editor->object, CurrentProject->objects.Find("model"));
+    ComRec* box = static_cast<Object*>(editor->object)->FirstComponent();
+    ASSERT_NE(box, nullptr);
+    EXPECT_TRUE(box->selected);
+
+    // Each export offers the type chosen last: the moves in the list from
+    // 3D Studio, the first, to STL (Binary), the seventh, then on to STL
+    // (ASCII), Wavefront, 3D Studio and C source.
+    const struct {
+        const char* file;
+        int move;
+    } exports[] = {{"binary.stl", 6}, {"text.stl", -1}, {"out.obj", -4}, {"out.3ds", -1}, {"out.c", 3}};
+    for (const auto& e : exports) {
+        SCOPED_TRACE(e.file);
+        const std::string path = folder + "/" + e.file;
+        const std::string shot = std::string("object-files-3-export-") + e.file;
+        EXPECT_TRUE(ChooseFile("e", "Export", e.move, e.file, shot.c_str(),
+                               [&] { return std::filesystem::exists(path); }));
+    }
+    for (const char* file : {"binary.stl", "text.stl", "out.obj", "out.3ds"})
+        EXPECT_EQ(Counts(folder + "/" + file), "1 12") << file;
+    std::filesystem::copy_file(KX_TEST_DATA_DIR "/formats/KestrixExport.h", folder + "/KestrixExport.h");
+    EXPECT_EQ(RunTool("cd '" + folder + "' && gcc -std=c11 -Wall -Werror -c out.c && echo compiled", true),
+              "compiled\n");
+}
