@@ -89,6 +89,30 @@ std::unique_ptr<FileTypeList> MakeExportTypes()
     return types;
 }
 
+// A name typed with the extension of another type than the one the picker
+// shows (it starts at the first, 3D Studio) is written as the first type of
+// that extension: "points.txt" gets the plug-in's text, never 3D Studio bytes
+// under a misleading name. A name without an extension, or with one no type
+// has, keeps the type shown.
+void FollowTypedExtension(FileTypeList& types)
+{
+    if (types.extension.empty()) return;
+    const std::string typed = "." + types.extension;
+    auto has = [&](const FileTypeEntry& e) {
+        for (const std::string& x : e.extensions)
+            if (LowerAscii(x) == typed) return true;
+        return false;
+    };
+    if (types.filterIndex >= 1 && types.filterIndex <= types.Count() &&
+        has(*types.entries[static_cast<size_t>(types.filterIndex - 1)]))
+        return;
+    for (int i = 0; i < types.Count(); i++)
+        if (has(*types.entries[static_cast<size_t>(i)])) {
+            types.filterIndex = i + 1;
+            return;
+        }
+}
+
 } // namespace
 
 int32_t Edit3D::ExportObject()
@@ -96,6 +120,7 @@ int32_t Edit3D::ExportObject()
     std::unique_ptr<FileTypeList> types = MakeExportTypes();
     if (!object) return 1;
     if (!types->PickFile(PICK_SAVE, GetImportDirectory().c_str(), "Export")) return 1;
+    FollowTypedExtension(*types);
     const int32_t chosen = types->filterIndex >= 1 && types->filterIndex <= types->Count()
                                ? types->entries[static_cast<size_t>(types->filterIndex - 1)]->valueA
                                : 0;
