@@ -7,6 +7,7 @@
 #include "platform/SettingsStore.h"
 #include "platform/System.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -36,9 +37,9 @@ bool WriteWhole(const std::string& path, const char* text)
 
 int32_t CopyExampleScripts(const std::string& folder)
 {
-    if (folder.empty() || (!plat::MakeFolder(folder.c_str(), 0755) &&
-                           plat::GetFileKind(folder.c_str()) != plat::FILE_DIRECTORY))
-        return -1;
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::create_directories(folder, ignored);
+    if (folder.empty() || plat::GetFileKind(folder.c_str()) != plat::FILE_DIRECTORY) return -1;
     int32_t written = 0;
     for (int i = 0; i < kExampleScriptFileCount; i++) {
         const ExampleScriptFile& example = kExampleScriptFiles[i];
@@ -60,10 +61,6 @@ void SetUpScriptsFolderOnFirstStart()
     std::string settingsFolder;
     SplitPath(plat::SettingsFilePath().c_str(), &settingsFolder, nullptr, nullptr);
     if (settingsFolder.empty()) return;
-    // The settings folder itself may not exist before the settings are
-    // first written.
-    std::error_code ignored;
-    std::filesystem::create_directories(settingsFolder, ignored);
     const std::string folder = JoinPath(settingsFolder, "scripts");
     if (CopyExampleScripts(folder) < 0) return;
     scripts.configured = scripts.current = folder;

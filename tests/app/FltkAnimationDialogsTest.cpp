@@ -237,12 +237,21 @@ TEST_F(FltkAnimationDialogs, EveryDialogOpensWhereTheUserOpensIt)
                            Press("EditLight", 2)));
     EXPECT_TRUE(Photograph("EditController", "scene-10-controllers", "", [&] { Command(CMD_EDIT_CONTROLLERS); }));
 
-    // The IK chain dialog of a scene, by its launcher: a double click on the
-    // handle with the IK tool did not hit the handle on this display.
+    // The IK chain dialog of a scene: a double click with the IK tool on the
+    // chain's goal handle, at the end bone's tip (the first press starts an
+    // IK drag, which the second, the double click, follows).
+    // The arm reaches 70 up from the origin, to the view's edge: the view
+    // centres on it.
     showOnly(actor);
-    EXPECT_TRUE(Photograph("EditIKChainScene", "scene-11-ik-chain", "",
-                           [&] { RunEditIKChainSceneDialog(scene, chain); }));
+    sceneEditor->SelectTool(SCENE_TOOL_INVERSE_KINEMATICS, 1);
+    LookFromTheFront({0, 35, 0}, 200.0f);
+    Bone* hand = actor->instance ? actor->instance->FindBone("lower") : nullptr;
+    ASSERT_NE(hand, nullptr);
+    Point3 goal;
+    actor->GetBoneTipWorldPosition(&goal, hand);
+    EXPECT_TRUE(Photograph("EditIKChainScene", "scene-11-ik-chain", DoubleClickAt(goal)));
     sceneEditor->SelectTool(SCENE_TOOL_SELECT, 1);
+    LookFromTheFront({0, 0, 0}, 200.0f);
 
     // A motion path: a key and a segment double-clicked with Edit Path.
     showOnly(target);
