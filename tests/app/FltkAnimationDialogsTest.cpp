@@ -14,6 +14,7 @@
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/skeleton/Figure.h"
+#include "anim/skeleton/FigureDisplay.h"
 #include "anim/skeleton/IKChain.h"
 #include "anim/tracks/Controller.h"
 #include "anim/tracks/TrackVariable.h"
@@ -241,9 +242,13 @@ TEST_F(FltkAnimationDialogs, EveryDialogOpensWhereTheUserOpensIt)
     // chain's goal handle, at the end bone's tip (the first press starts an
     // IK drag, which the second, the double click, follows).
     // The arm reaches 70 up from the origin, to the view's edge: the view
-    // centres on it.
+    // centres on it. It has no skin, so its bones are shown (the Show Bones
+    // button), and with them the chain's handles.
     showOnly(actor);
     sceneEditor->SelectTool(SCENE_TOOL_INVERSE_KINEMATICS, 1);
+    if (!FigureDisplay.showBones) Command(CMD_FLIP_SHOW_BONES);
+    PumpFor(300);
+    EXPECT_TRUE(FigureDisplay.showBones);
     LookFromTheFront({0, 35, 0}, 200.0f);
     Bone* hand = actor->instance ? actor->instance->FindBone("lower") : nullptr;
     ASSERT_NE(hand, nullptr);

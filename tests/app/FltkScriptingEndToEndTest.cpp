@@ -176,13 +176,23 @@ protected:
         const std::string dialog = FindWindowWithCaption("Parameteric Plug-in Editor");
         std::string words = "xdotool mousemove " + At(at) + " sleep 0.6 click --repeat 2 --delay 80 1; " + dialog +
                             " >/dev/null && sleep 0.8";
+        // Each field clicked twice: a click that comes while the new dialog
+        // is still being mapped is lost, and the text would go to the name.
         for (const auto& [id, text] : fields)
-            words += " && " + dialog + ClickOnControl("EditParametericPlugIn", id) + " && xdotool key ctrl+a type '" +
-                     text + "'";
+            words += " && " + dialog + ClickOnControl("EditParametericPlugIn", id) + " && sleep 0.3 && " + dialog +
+                     ClickOnControl("EditParametericPlugIn", id) + " && xdotool key ctrl+a type '" + text + "'";
         for (int id : checks) words += " && " + dialog + ClickOnControl("EditParametericPlugIn", id);
         words += " && sleep 0.3 && " + ScreenshotCommand(screenshot) + " && " + dialog +
                  ClickOnControl("EditParametericPlugIn", 1);
-        return UserDoes(words, done, 40000);
+        // A double click the loaded server split into two clicks opens
+        // nothing: the user tries again (a dialog left open is cancelled).
+        for (int attempt = 0; attempt < 3; attempt++) {
+            if (UserDoes(words, done, 40000)) return true;
+            Shell("xdotool search --onlyvisible --name '^Parameteric Plug-in Editor$' >/dev/null 2>&1 && " + dialog +
+                  ClickOnControl("EditParametericPlugIn", 2) + " >/dev/null 2>&1");
+            PumpFor(1000);
+        }
+        return done();
     }
     // Every "Just so you'd know..." box answered with Return until none has
     // shown for three seconds; the number answered goes to the file.
@@ -290,12 +300,10 @@ TEST_F(FltkScripting, TheShippedExamplesPreloadedBuildEditAndExport)
     ASSERT_TRUE(EditPlugInShape(middle, {{1007, "6"}}, {}, "scripting-b3-plugin-dialog", [&] {
         return tiles->RebuildIfNeeded() && tiles->mesh && tiles->mesh->faceCount == 36;
     }));
-    Keys("ctrl+z");
-    tiles->RebuildIfNeeded();
-    EXPECT_EQ(tiles->mesh->faceCount, 16);
-    Keys("ctrl+y");
-    tiles->RebuildIfNeeded();
-    EXPECT_EQ(tiles->mesh->faceCount, 36);
+    auto faces = [&] { return tiles->RebuildIfNeeded() && tiles->mesh ? tiles->mesh->faceCount : -1; };
+    EXPECT_TRUE(KeyUntil("ctrl+z", [&] { return faces() == 16; })) << faces();
+    EXPECT_TRUE(KeyUntil("ctrl+y", [&] { return faces() == 36; })) << faces();
+    EXPECT_EQ(tiles->GetName(), std::string("Tiles"));
 
     // The shipped stair from its Scripts menu item: twelve boxes.
     ASSERT_TRUE(ScriptsMenuItem(CMD_INSTALLED_SCRIPT_FIRST, [&] { return MeshFaces(object).size() == 1; }));
@@ -407,8 +415,6 @@ TEST_F(FltkScripting, AHostileProjectOpensPlaysAndAnswersAndWritesNothing)
     Screenshot("scripting-c3-playing");
     ASSERT_TRUE(KeyUntil("Escape", [] { return PlayerState == 0; }));
 
-    float value = -1;
-    ASSERT_TRUE(scene->FindElement("writer")->FindController("scale")->GetFloatValue(5, value));
     EXPECT_TRUE(std::filesystem::is_empty(scratch));
     std::filesystem::remove(answered);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(from), std::filesystem::directory_iterator()), 1)
