@@ -285,7 +285,7 @@ protected:
         const std::string folder = MakeTempFolder();
         const std::string saved = folder + "/" + name;
         const std::filesystem::path workingFolder = std::filesystem::current_path();
-        std::filesystem::current_path(folder);  // where the picker opens for a project not yet saved
+        std::filesystem::current_path(folder);  // where the picker opens for a project never saved
         PickThroughMenu("f", "a", "Pick a File:", name, screenshot,
                         [&] { return CurrentProject && CurrentProject->path == saved; });
         std::filesystem::current_path(workingFolder);
