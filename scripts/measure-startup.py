@@ -4,9 +4,11 @@ to the first frame the object editor draws, with the title screen skipped.
 
     scripts/measure-startup.py [PROGRAM] [RUNS] [FLOOR]
 
-With KX_STARTUP_SCRIPTS=N in the environment, the measured runs start with
-"Scripts.Preload" on over a scripts folder of N script files (command
-scripts and mesh plug-ins, each a few lines), which start-up installs.
+The first run makes the new user's scripts folder, which holds the example
+scripts. With KX_STARTUP_EXAMPLES=1 in the environment the measured runs
+start with "Scripts.Preload" on over that folder, so that start-up installs
+the examples; with KX_STARTUP_SCRIPTS=N as well, N more script files
+(command scripts and mesh plug-ins, each a few lines) go into it.
 
 PROGRAM defaults to build/release/kestrix, RUNS to 7. FLOOR is a plain X and
 GLX program that draws one frame and says so (tests/app/bench/FirstGLFrame.cpp,
@@ -171,9 +173,12 @@ def main():
     try:
         one_run(program, display, folder)
         scripts = int(os.environ.get("KX_STARTUP_SCRIPTS", "0"))
-        if scripts:
+        examples = os.environ.get("KX_STARTUP_EXAMPLES", "") == "1"
+        if scripts or examples:
             preload_scripts(folder, scripts)
-            print("with Scripts.Preload on over %d scripts" % scripts)
+            shipped = len([name for name in os.listdir(os.path.join(folder, "scripts"))
+                           if name.endswith(".vqs")]) - scripts
+            print("with Scripts.Preload on over %d scripts and %d examples" % (scripts, shipped))
         if floor:
             floor_run(floor, display)
         figures, cpus, floors, floor_cpus, firsts = [], [], [], [], []

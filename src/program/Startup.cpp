@@ -56,6 +56,7 @@
 #include "projectfile/ProjectFile.h"
 #include "render/Renderer.h"
 #include "edit/script/ScriptQueue.h"
+#include "script/ExampleScripts.h"
 #include "script/ScriptObject.h"
 #include "script/ScriptRegistry.h"
 
@@ -598,6 +599,8 @@ bool InitInstance(int showCommand)
     }
     ShowWindow(main, true);
     StartupTrace("       Window shown.\n");
+    // A new user's scripts folder, holding the examples.
+    SetUpScriptsFolderOnFirstStart();
     // The scripts folder's command scripts and plug-ins, unless the command
     // line said "-noscripts".
     if (theSettings.scriptsPreload && !theCommandLine.noScripts) InstallScriptsDirectory();

@@ -237,8 +237,10 @@ TEST_F(FltkAnimationDialogs, EveryDialogOpensWhereTheUserOpensIt)
                            Press("EditLight", 2)));
     EXPECT_TRUE(Photograph("EditController", "scene-10-controllers", "", [&] { Command(CMD_EDIT_CONTROLLERS); }));
 
-    // The IK chain dialog of a scene, by its launcher: a double click on the
-    // handle with the IK tool did not hit the handle on this display.
+    // The IK chain dialog of a scene, by its launcher: on this display the
+    // IK tool's press at the end bone's projected tip picks no handle of
+    // this skinless arm (ScenePoseTest.AnIKToolDoubleClickOnAChainsGoalOpensItsDialog
+    // drives the press, release and double click through the editor).
     showOnly(actor);
     EXPECT_TRUE(Photograph("EditIKChainScene", "scene-11-ik-chain", "",
                            [&] { RunEditIKChainSceneDialog(scene, chain); }));

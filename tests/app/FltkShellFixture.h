@@ -24,6 +24,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -248,6 +249,47 @@ protected:
         PumpFor(8000, [&] { return user.Ran(); });
         user.Finish();
         PumpFor(300);
+    }
+    // The menu opened by its Alt letter, then the item by the keys (each
+    // again while the menu shows), then the name typed into the toolkit's
+    // picker of that title (at the end of what its field holds: the folder
+    // the picker opened in), and Return; the program runs until done()
+    // holds. A picker that shows before its field takes keys loses what is
+    // typed: the user then cancels and tries again, more slowly.
+    bool PickThroughMenu(const std::string& menu, const std::string& itemKeys, const std::string& pickerTitle,
+                         const std::string& name, const char* screenshot, const std::function<bool()>& done)
+    {
+        setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
+        const std::string picker = "--onlyvisible --name '^" + pickerTitle + "$'";
+        for (const char* settle : {"0.5", "1.5", "3"}) {
+            ScriptedUser user(300, PointerInViews() + "; xdotool key alt+" + menu + "; " + WaitForPopupMenus() +
+                                       "; sleep 0.3; xdotool key " + itemKeys + "; " + KeyWhilePopupMenuShows("Return") +
+                                       "; timeout 20 xdotool search --sync " + picker + " >/dev/null; sleep " + settle +
+                                       "; " + PointInto(picker, 40, 12) + "; xdotool key End type --delay 20 '" + name +
+                                       "'; sleep 0.3; " + ScreenshotCommand(screenshot) +
+                                       "; xdotool key Return; for i in $(seq 20); do xdotool search " + picker +
+                                       " >/dev/null || exit 0; sleep 0.5; done; " + PointInto(picker, 40, 12) +
+                                       "; xdotool key Escape Escape");
+            PumpFor(60000, [&] { return user.Ran() && done(); });
+            user.Finish();
+            PumpFor(1500, done);
+            if (done()) break;
+        }
+        unsetenv("KESTRIX_TOOLKIT_CHOOSER");
+        return done();
+    }
+    // File > Save As through the picker into a new folder of the test's:
+    // the path saved to (the project's own path once it worked).
+    std::string SaveProjectAs(const char* name, const char* screenshot)
+    {
+        const std::string folder = MakeTempFolder();
+        const std::string saved = folder + "/" + name;
+        const std::filesystem::path workingFolder = std::filesystem::current_path();
+        std::filesystem::current_path(folder);  // where the picker opens for a project never saved
+        PickThroughMenu("f", "a", "Pick a File:", name, screenshot,
+                        [&] { return CurrentProject && CurrentProject->path == saved; });
+        std::filesystem::current_path(workingFolder);
+        return saved;
     }
     void Undo()
     {

@@ -5,7 +5,10 @@
 // double that keeps every command with its parameter.
 #include "../anim/FakeControllerScript.h"
 
+#include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
+#include "anim/skeleton/Figure.h"
 #include "anim/skeleton/Bone.h"
 #include "anim/tracks/Controller.h"
 #include "app/AppState.h"
@@ -15,6 +18,7 @@
 #include "app/Settings.h"
 #include "app/SliderBar.h"
 #include "app/ToolbarWindow.h"
+#include "dialogs/ElementDialogs.h"
 #include "draw/DrawerRoles.h"
 #include "foundation/CommandIds.h"
 #include "foundation/Strings.h"
@@ -221,6 +225,50 @@ TEST_F(GraphEditor, RowsOfEachChannelTypeSurviveARebuild)
     graph->RebuildChannels();
     EXPECT_EQ(graph->channelCount, 0);
     EXPECT_TRUE(graph->elementName.empty());
+}
+
+// A key button of the figure-element dialog gives the element a channel:
+// the graph editor, shown, takes the channel's rows while the dialog is still
+// open (the key dialog behind the button answers OK).
+TEST_F(GraphEditor, AFigureElementsKeyButtonRefreshesTheShownGraph)
+{
+    class KeyDialogs : public ControllerKeyDialogs {
+    public:
+        int32_t Run(const char*, Element*, Scene*, Controller*, int32_t) override { return 1; }
+    } keys;
+    ControllerKeyDialogs* savedKeys = theControllerKeyDialogs.Install(&keys);
+    Project project;
+    auto* figure = new Figure("arm");
+    ASSERT_TRUE(project.AddFigure(figure));
+    // The scene goes before the project that holds the element's figure.
+    struct SceneFirst {
+        std::unique_ptr<Scene>& scene;
+        ~SceneFirst() { scene.reset(); }
+    } sceneFirst{scene};
+    EFigure* actor = scene->AddFigureElement(figure);
+    actor->SetName("actor");
+    actor->selected = 1;
+    MakeGraph(601, 300, 48);
+    frame->graphEditorWindow = std::move(graph);
+    frame->graphEditorShown = true;
+    NewTrackWindow* shown = frame->graphEditor();
+    ASSERT_EQ(actor->FindController("position"), nullptr);
+    const int32_t before = shown->channelCount;
+    int32_t during = -1;
+    plat::Headless().QueueDialogActions({DialogAction::PressButton(1088), DialogAction::Run([&](Dialog&) {
+                                             during = shown->channelCount;
+                                         }),
+                                         DialogAction::PressButton(IDCANCEL)});
+    ElementDialogContext context;
+    context.project = &project;
+    context.scene = scene.get();
+    RunEFigureDialog(actor, context);
+    ASSERT_NE(actor->FindController("position"), nullptr);
+    EXPECT_EQ(during, before + 3);
+    int positionRows = 0;
+    for (const auto& row : shown->channels) positionRows += row->label.rfind("position.", 0) == 0;
+    EXPECT_EQ(positionRows, 3);
+    theControllerKeyDialogs.Install(savedKeys);
 }
 
 TEST_F(GraphEditor, ClicksOnRowsSelectAndSendTheirCommands)

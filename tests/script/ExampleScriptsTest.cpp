@@ -5,10 +5,14 @@
 #include "mesh/SimpleSolid.h"
 #include "model/MeshCom.h"
 #include "model/ParametericPlugInCom.h"
+#include "app/Settings.h"
+#include "script/ExampleScripts.h"
 #include "script/ScriptRegistry.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -83,6 +87,83 @@ TEST_F(ExampleScripts, ThePointListExportWritesTheObjectsPointsInOrder)
     const std::string text((std::istreambuf_iterator<char>(written)), std::istreambuf_iterator<char>());
     EXPECT_EQ(text, "0.000000 0.000000 0.000000\n1.000000 0.000000 0.000000\n1.000000 2.000000 0.000000\n");
     ClearScriptRegistry(theExportPlugInScripts);
+}
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+// The program carries every file of resources/scripts and writes each whole
+// into a new folder; a file of the user's of the same name (or a link, even
+// a dangling one) is never written over, and a second copy adds nothing.
+TEST_F(ExampleScripts, TheExamplesAreCopiedNeverOverAUsersFile)
+{
+    namespace fs = std::filesystem;
+    int shipped = 0;
+    for (const auto& entry : fs::directory_iterator(Example(""))) shipped += entry.is_regular_file();
+    ASSERT_EQ(kExampleScriptFileCount, shipped);
+
+    const std::string folder = MakeTempFolder() + "/new/scripts";
+    EXPECT_EQ(CopyExampleScripts(folder), shipped);
+    for (const auto& entry : fs::directory_iterator(Example("")))
+        EXPECT_EQ(ReadAll(folder + "/" + entry.path().filename().string()), ReadAll(entry.path().string()))
+            << entry.path();
+    EXPECT_EQ(CopyExampleScripts(folder), 0);
+
+    const std::string mine = MakeTempFolder();
+    std::ofstream(mine + "/Tiles.vqs") << "my own tiles\n";
+    fs::create_symlink(mine + "/gone.vqs", mine + "/SpiralStair.vqs");
+    EXPECT_EQ(CopyExampleScripts(mine), shipped - 2);
+    EXPECT_EQ(ReadAll(mine + "/Tiles.vqs"), "my own tiles\n");
+    EXPECT_TRUE(fs::is_symlink(mine + "/SpiralStair.vqs"));
+    EXPECT_FALSE(fs::exists(mine + "/gone.vqs"));
+    for (const auto& entry : fs::directory_iterator(mine))
+        EXPECT_EQ(entry.path().filename().string().rfind(".kx", 0), std::string::npos) << "no temporary left";
+
+    std::ofstream(mine + "/afile") << "x";
+    EXPECT_EQ(CopyExampleScripts(mine + "/afile"), -1);
+}
+
+// Only the first start sets up the scripts folder, in the settings folder,
+// and only when the user has configured none; the examples there run.
+TEST_F(ExampleScripts, TheFirstStartMakesAScriptsFolderHoldingTheExamples)
+{
+    const std::string config = MakeTempFolder() + "/config";
+    const char* saved = std::getenv("KESTRIX_CONFIG_DIR");
+    const std::string savedDir = saved ? saved : "";
+    setenv("KESTRIX_CONFIG_DIR", config.c_str(), 1);
+    const SettingsFolder savedFolder = theSettings.script;
+    const uint32_t savedSession = theSettings.sessionNumber;
+
+    theSettings.sessionNumber = 2;
+    theSettings.script = {".", "."};
+    SetUpScriptsFolderOnFirstStart();
+    EXPECT_EQ(theSettings.script.configured, ".") << "a later start changes nothing";
+    EXPECT_FALSE(std::filesystem::exists(config + "/scripts"));
+
+    theSettings.sessionNumber = 1;
+    theSettings.script = {"/elsewhere", "/elsewhere"};
+    SetUpScriptsFolderOnFirstStart();
+    EXPECT_EQ(theSettings.script.configured, "/elsewhere") << "a configured folder is the user's";
+
+    theSettings.script = {".", "."};
+    SetUpScriptsFolderOnFirstStart();
+    EXPECT_EQ(theSettings.script.configured, config + "/scripts");
+    EXPECT_EQ(theSettings.script.current, config + "/scripts");
+    EXPECT_EQ(InstallScriptsDirectory(), 3) << "three installable scripts";
+    EXPECT_NE(FindMeshPlugInScript("Tiles"), nullptr) << Console();
+    EXPECT_EQ(theCommandScripts.records.size(), 1u);
+    EXPECT_EQ(theExportPlugInScripts.records.size(), 1u);
+    ClearScriptRegistries();
+
+    theSettings.script = savedFolder;
+    theSettings.sessionNumber = savedSession;
+    if (saved)
+        setenv("KESTRIX_CONFIG_DIR", savedDir.c_str(), 1);
+    else
+        unsetenv("KESTRIX_CONFIG_DIR");
 }
 
 } // namespace

@@ -136,6 +136,30 @@ bool IsUntouchedObject(Object* object)
     return object && (object->untouched || (object->changeCounter == 0 && !object->FirstComponent()));
 }
 
+// A name typed with the extension of another type than the one the picker
+// shows (the type chosen last, 3D Studio at first) is written as the first type of
+// that extension: "points.txt" gets the plug-in's text, never 3D Studio bytes
+// under a misleading name. A name without an extension, or with one no type
+// has, keeps the type shown.
+void FollowTypedExtension(FileTypeList& types)
+{
+    if (types.extension.empty()) return;
+    const std::string typed = "." + types.extension;
+    auto has = [&](const FileTypeEntry& e) {
+        for (const std::string& x : e.extensions)
+            if (LowerAscii(x) == typed) return true;
+        return false;
+    };
+    if (types.filterIndex >= 1 && types.filterIndex <= types.Count() &&
+        has(*types.entries[static_cast<size_t>(types.filterIndex - 1)]))
+        return;
+    for (int i = 0; i < types.Count(); i++)
+        if (has(*types.entries[static_cast<size_t>(i)])) {
+            types.filterIndex = i + 1;
+            return;
+        }
+}
+
 } // namespace
 
 int32_t Edit3D::ExportObject()
@@ -144,6 +168,7 @@ int32_t Edit3D::ExportObject()
     if (!object) return 1;
     if (ExportFilterIndex >= 1 && ExportFilterIndex <= types->Count()) types->filterIndex = ExportFilterIndex;
     if (!types->PickFile(PICK_SAVE, GetImportDirectory().c_str(), "Export")) return 1;
+    FollowTypedExtension(*types);
     ExportFilterIndex = types->filterIndex;
     const int32_t chosen = types->filterIndex >= 1 && types->filterIndex <= types->Count()
                                ? types->entries[static_cast<size_t>(types->filterIndex - 1)]->valueA

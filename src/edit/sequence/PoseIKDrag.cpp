@@ -159,6 +159,7 @@ std::unique_ptr<IKDragHandle> IKDragHandle::OnChain(Bone* end, int32_t part)
     handle->chain = handle->savedChain = end->ikChain;
     handle->part = part;
     handle->savedScale = handle->chain ? handle->chain->scaleFactor : 1.0f;
+    handle->savedActive = handle->chain && handle->chain->active;
     return handle;
 }
 
@@ -180,7 +181,7 @@ void IKDragHandle::Free()
 {
     if (chain) {
         chain->scaleFactor = savedScale;
-        chain->active = false;
+        chain->active = savedActive;
     }
     if (temporary && endBone) endBone->ikChain = savedChain;
     temporary = false;
@@ -237,7 +238,7 @@ void IKDragHandle::Finish(Scene* scene, EFigure* element, UndoList* undoList, bo
             undoList->Add(std::move(chainUndo));
         }
     }
-    chain->active = false;
+    chain->active = savedActive;
     jointUndo.clear();
     chainUndo.reset();
 }

@@ -87,6 +87,9 @@ public:
     int32_t frame = 0;
     bool temporary = false;
     float savedScale = 1.0f;
+    // The chain's own switch: a drag runs the chain whatever it says, and
+    // the switch is the user's again when the drag ends.
+    bool savedActive = false;
 
 private:
     std::unique_ptr<IKChain> ownedChain;

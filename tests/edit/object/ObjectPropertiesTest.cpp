@@ -246,6 +246,8 @@ TEST_F(ObjectProperties, ThreeDStudioFilesGoOutAndComeBack)
 
 // Object > Export writes the object as Wavefront, text STL and binary STL
 // (types 2 to 4), and Object > Import reads each back with the cube's faces.
+// A name typed with ".obj" while the picker still shows 3D Studio (type 1)
+// is written as Wavefront.
 TEST_F(ObjectProperties, WavefrontAndSTLFilesGoOutAndComeBack)
 {
     auto* cube = new CubeCom();
@@ -256,7 +258,7 @@ TEST_F(ObjectProperties, WavefrontAndSTLFilesGoOutAndComeBack)
         const char* file;
         int type;
         int faces;
-    } cases[] = {{"/box.obj", 2, 6}, {"/text.stl", 6, 12}, {"/binary.stl", 7, 12}};
+    } cases[] = {{"/box.obj", 2, 6}, {"/text.stl", 6, 12}, {"/binary.stl", 7, 12}, {"/typed.obj", 1, 6}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
         editor->SetObject(edited);

@@ -407,6 +407,8 @@ TEST_F(ScenePoseTest, ASequenceTurnKeysTheFrameAndACancelTakesBackExactlyWhatItD
 
 // With the IK tool a double click on a chain's goal handle (at the end bone's
 // tip) opens the chain's scene dialog; a cancelled dialog leaves no undo step.
+// The double click comes as a person makes it: its first press and release
+// start and end an IK drag on the handle (moving nothing) before it.
 TEST_F(ScenePoseTest, AnIKToolDoubleClickOnAChainsGoalOpensItsDialog)
 {
     Figure* figure = AddReachingFigure("reacher");
@@ -425,7 +427,14 @@ TEST_F(ScenePoseTest, AnIKToolDoubleClickOnAChainsGoalOpensItsDialog)
     const size_t shownBefore = plat::Headless().shownDialogs.size();
     const std::string stepBefore = NewestStep(scene);
     plat::Headless().QueueDialogActions({plat::DialogAction::PressButton(plat::IDCANCEL)});
-    editor->DoubleClick(pane, x, y, 1);
+    // The toolkit's messages queue behind the press while its drag runs.
+    Post(plat::WM_LBUTTONUP, x, y, 0);
+    Post(plat::WM_LBUTTONDBLCLK, x, y);
+    Post(plat::WM_LBUTTONUP, x, y, 0);
+    editor->MouseDown(pane, x, y, 1, true);
+    ASSERT_EQ(plat::Headless().shownDialogs.size(), shownBefore);
+    plat::Message message;
+    while (plat::PeekMessage(message, nullptr, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(message);
     const auto& shown = plat::Headless().shownDialogs;
     ASSERT_EQ(shown.size(), shownBefore + 1);
     EXPECT_EQ(shown.back().templateName, "EditIKChainScene");
