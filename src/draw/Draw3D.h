@@ -30,6 +30,7 @@ namespace plat {
 struct Window;
 }
 
+class AttributeTree;
 class EditableScreen;
 struct LightParameters;
 class Material;
@@ -83,6 +84,10 @@ struct PassContext {
     // drawer; DrawInPasses neither sets up nor draws the others. Pass 0 and
     // the first and last passes are always drawn.
     uint32_t passes = ~0u;
+    // The passes of a render: what the editors draw to work with (selection
+    // boxes and colours, pivot axes, outlines, points and cages over the
+    // surfaces, the hover highlight) stays out of the picture.
+    bool render = false;
 };
 
 // Lists of DrawArrayLists that its lender may hold only while a drawer keeps
@@ -370,7 +375,10 @@ public:
     // false unless the back end's engine is a render engine.
     virtual bool CanRenderOnThread();
     virtual ScanlineBase* GetRasteriser();
-    virtual void SetRasteriserAttributes(int value);
+    // A render hands the drawn document's attributes on; the software back
+    // end gives them to its engine, which reads its options from them. The
+    // tree must live until the frame ends.
+    virtual void SetAttributes(const AttributeTree* attributes);
 
     // --- Matrices (column-major, 16 floats) -----------------------------------
     virtual float* GetModelViewMatrix(float* out);

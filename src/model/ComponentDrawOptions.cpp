@@ -22,3 +22,9 @@ void EndComponentPick(Draw3D* drawer)
     drawer->CurrentPick().object = nullptr;
     drawer->SetPickRecording(false);
 }
+
+bool DrawingRender(Draw3D* drawer)
+{
+    const PassContext* context = drawer ? drawer->GetPass() : nullptr;
+    return context && context->render;
+}
