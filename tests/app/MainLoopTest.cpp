@@ -320,6 +320,9 @@ TEST_F(ProgramLife, TheSavedRendererIsCurrentAfterStartUp)
     };
     ASSERT_TRUE(startWith("No Such Renderer"));
     ASSERT_FALSE(RendererList.empty());
+    std::string listed;
+    for (const Renderer* r : RendererList) listed += r->name + ";";
+    RecordProperty("renderers", listed);
     EXPECT_EQ(RendererList.front()->name, "Scanline");
     EXPECT_EQ(CurrentRendererIndex, 0);
     EXPECT_EQ(CurrentRenderer, RendererList.front());
@@ -329,6 +332,7 @@ TEST_F(ProgramLife, TheSavedRendererIsCurrentAfterStartUp)
     EXPECT_TRUE(RendererList.empty());
     EXPECT_EQ(CurrentRenderer, nullptr);
     while (CurrentProject) CloseProject(CurrentProject);
+    plat::ResetWindows();
 
     ASSERT_TRUE(startWith(last.c_str()));
     ASSERT_NE(CurrentRenderer, nullptr);
