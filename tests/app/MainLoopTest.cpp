@@ -320,9 +320,6 @@ TEST_F(ProgramLife, TheSavedRendererIsCurrentAfterStartUp)
     };
     ASSERT_TRUE(startWith("No Such Renderer"));
     ASSERT_FALSE(RendererList.empty());
-    std::string listed;
-    for (const Renderer* r : RendererList) listed += r->name + ";";
-    RecordProperty("renderers", listed);
     EXPECT_EQ(RendererList.front()->name, "Scanline");
     EXPECT_EQ(CurrentRendererIndex, 0);
     EXPECT_EQ(CurrentRenderer, RendererList.front());
