@@ -615,16 +615,16 @@ std::unique_ptr<TBBitmap24> RenderSampleSphere(Material* material)
     view.up = {0.0f, 1.0f, 0.0f};
     view.size = 11.5f;
     view.perspective = false;
-    FrameSpec spec;
-    spec.SetSize(kMaterialSampleSize, kMaterialSampleSize);
-    spec.bitsPerPixel = 24;
-    spec.wantColour = true;
-    spec.wantAlpha = spec.wantDepth = false;
+    FrameSpec frame;
+    frame.SetSize(kMaterialSampleSize, kMaterialSampleSize);
+    frame.bitsPerPixel = 24;
+    frame.wantColour = true;
+    frame.wantAlpha = frame.wantDepth = false;
 
     RenderImages images;
-    if (first->Install(&spec)) {
+    if (first->Install(&frame)) {
         const uint32_t kept = first->SwapBackground(GuiColor(GC_BUTTON_FACE));
-        LaunchRender(CurrentProject, nullptr, &sample, &spec, &view, &theViewOptions.materialPane, &images, 0, false,
+        LaunchRender(CurrentProject, nullptr, &sample, &frame, &view, &theViewOptions.materialPane, &images, 0, false,
                      false);
         first->SwapBackground(kept);
         first->End();

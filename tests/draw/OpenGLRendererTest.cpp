@@ -270,9 +270,9 @@ TEST_F(OpenGLRendererTest, EditingAidsStayOutOfTheRender)
     ViewOptions options;
     options.shading = 2;
     options.shadows = true;
-    FrameSpec spec;
-    spec.SetSize(120, 120);
-    spec.background = 0x000000;
+    FrameSpec output;
+    output.SetSize(120, 120);
+    output.background = 0x000000;
 
     const GUISettings keptGui = theGuiOptions;
     const ComponentDrawOptions keptOptions = theComponentDrawOptions;
@@ -283,8 +283,8 @@ TEST_F(OpenGLRendererTest, EditingAidsStayOutOfTheRender)
     auto render = [&](bool selected) {
         sphere->selected = selected;
         RenderImages images;
-        EXPECT_TRUE(CurrentRenderer->Install(&spec));
-        EXPECT_TRUE(LaunchRender(nullptr, nullptr, &object, &spec, &view, &options, &images, 0, false));
+        EXPECT_TRUE(CurrentRenderer->Install(&output));
+        EXPECT_TRUE(LaunchRender(nullptr, nullptr, &object, &output, &view, &options, &images, 0, false));
         CurrentRenderer->End();
         return std::move(images.slot[0]);
     };
