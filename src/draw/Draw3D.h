@@ -84,10 +84,6 @@ struct PassContext {
     // drawer; DrawInPasses neither sets up nor draws the others. Pass 0 and
     // the first and last passes are always drawn.
     uint32_t passes = ~0u;
-    // The passes of a render: what the editors draw to work with (selection
-    // boxes and colours, pivot axes, outlines, points and cages over the
-    // surfaces, the hover highlight) stays out of the picture.
-    bool render = false;
 };
 
 // Lists of DrawArrayLists that its lender may hold only while a drawer keeps
@@ -307,6 +303,7 @@ public:
         DrawRect overlay{0, 0, 2048, 2048};
         int32_t pass = 0;
         PassContext* passContext = nullptr;
+        bool rendering = false;
         bool twoD = false;
         int32_t penX = 0, penY = 0;
         int32_t colourR = 0, colourG = 0, colourB = 0;
@@ -515,6 +512,12 @@ public:
     virtual int GetPassCount(int shadingMode);
     virtual int SetupPass(PassContext* context, int shadingMode, int pass);
     virtual PassContext* GetPass();
+    // Set by the render driver while a document draws itself into a render:
+    // what the editors draw to work with (selection boxes and colours, pivot
+    // axes, outlines, points and cages over the surfaces, the hover
+    // highlight) stays out of the picture.
+    void SetRendering(bool on) { st.rendering = on; }
+    bool Rendering() const { return st.rendering; }
 
     // --- Mesh arrays and immediate primitives --------------------------------
     // Draws entries first..end-1 of the index list of the kind; answers end - first.

@@ -23,8 +23,4 @@ void EndComponentPick(Draw3D* drawer)
     drawer->SetPickRecording(false);
 }
 
-bool DrawingRender(Draw3D* drawer)
-{
-    const PassContext* context = drawer ? drawer->GetPass() : nullptr;
-    return context && context->render;
-}
+bool DrawingRender(Draw3D* drawer) { return drawer && drawer->Rendering(); }

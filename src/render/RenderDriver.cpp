@@ -160,10 +160,11 @@ void RenderFrameBody(Renderer* r)
         context.view = theRender.pane.get();
         context.drawnDocument = context.editedDocument = r->document;
         context.clay = theRender.clay;
-        context.render = true;
+        drawer->SetRendering(true);
         r->document->DrawInPasses(drawer, &context, 2);
     }
     if (drawer) drawer->EndFrame();
+    if (drawer) drawer->SetRendering(false);
     // The engine outlives the document: it keeps no pointer into it.
     if (drawer) drawer->SetAttributes(nullptr);
     // 4.
