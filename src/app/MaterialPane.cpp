@@ -15,11 +15,19 @@
 #include "model/EditableScreen.h"
 #include "model/GlobalData.h"
 #include "draw/Material.h"
+#include "model/Object.h"
 #include "model/Project.h"
+#include "model/SphereCom.h"
+#include "model/TextureObject.h"
+#include "model/ViewParams.h"
+#include "render/FrameSpec.h"
+#include "render/RenderDriver.h"
+#include "render/Renderer.h"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -442,8 +450,11 @@ const TBBitmap24* MaterialWindow::SampleOf(Material* material)
     Sample& s = samples[material];
     const uint32_t scheme = theSettings.colorScheme;
     if (!s.image || material->sampleOutOfDate || s.scheme != scheme) {
-        s.image = RenderMaterialSample(material);
-        s.scheme = scheme;
+        // While another render runs the sample kept so far stays shown.
+        if (auto image = RenderMaterialSample(material)) {
+            s.image = std::move(image);
+            s.scheme = scheme;
+        }
     }
     return s.image.get();
 }
@@ -574,57 +585,78 @@ void MaterialWindow::MouseWheel(int32_t steps)
 
 namespace {
 
-// A 65-pixel sphere lit from the upper left, shaded with the surface's
-// ambient, diffuse and specular colours over the background.
-std::unique_ptr<TBBitmap24> ShadeSphere(const MaterialProperties& s, uint32_t background)
+// The sample sphere, rendered by the first renderer as every sample is, so
+// that the pane shows what a render of the material gives: the object
+// "Material Sample" holding one sphere (diameter 10, 12 divisions around)
+// in the material, seen from the front at a width of 11.5, over the
+// scheme's button colour, 65 by 65 pixels, without a progress record. Null
+// when there is no renderer or another render owns it now.
+std::unique_ptr<TBBitmap24> RenderSampleSphere(Material* material)
 {
-    auto image = std::make_unique<TBBitmap24>(kMaterialSampleSize, kMaterialSampleSize);
-    const float r = 0.5f * (kMaterialSampleSize - 3);
-    const float c = 0.5f * (kMaterialSampleSize - 1);
-    const float lx = -0.45f, ly = 0.55f, lz = 0.70f;
-    const float ll = std::sqrt(lx * lx + ly * ly + lz * lz);
-    const uint8_t bg[3] = {uint8_t(background & 0xFF), uint8_t((background >> 8) & 0xFF),
-                           uint8_t((background >> 16) & 0xFF)};
-    for (int y = 0; y < kMaterialSampleSize; y++) {
-        uint8_t* row = image->Row(y);
-        for (int x = 0; x < kMaterialSampleSize; x++) {
-            uint8_t* p = row + x * 3;
-            const float nx = (x - c) / r, ny = (y - c) / r;
-            const float d = nx * nx + ny * ny;
-            if (d > 1.0f) {
-                p[0] = bg[0];
-                p[1] = bg[1];
-                p[2] = bg[2];
-                continue;
-            }
-            const float nz = std::sqrt(1.0f - d);
-            const float lambert = std::max(0.0f, (nx * lx + ny * ly + nz * lz) / ll);
-            // Blinn half vector between the light and the eye (0, 0, 1).
-            float hx = lx / ll, hy = ly / ll, hz = lz / ll + 1.0f;
-            const float hl = std::sqrt(hx * hx + hy * hy + hz * hz);
-            const float spec = std::pow(std::max(0.0f, (nx * hx + ny * hy + nz * hz) / hl), std::max(1.0f, s.phongSize));
-            auto channel = [&](uint8_t a, uint8_t dcol, uint8_t sp, uint8_t em) {
-                const float v = a * s.ambientFactor + dcol * s.diffuseFactor * lambert +
-                                sp * s.specularFactor * s.brilliance * spec + em * s.emissiveFactor;
-                return static_cast<uint8_t>(std::clamp(v, 0.0f, 255.0f));
-            };
-            // Rows are stored blue, green, red.
-            p[0] = channel(s.ambientColor.b, s.diffuseColor.b, s.specularColor.b, s.emissiveColor.b);
-            p[1] = channel(s.ambientColor.g, s.diffuseColor.g, s.specularColor.g, s.emissiveColor.g);
-            p[2] = channel(s.ambientColor.r, s.diffuseColor.r, s.specularColor.r, s.emissiveColor.r);
-        }
+    if (!material || RendererList.empty() || RenderInProgress()) return nullptr;
+    Renderer* const previous = CurrentRenderer;
+    const int32_t previousIndex = CurrentRendererIndex;
+    Renderer* const first = RendererList.front();
+    CurrentRenderer = first;
+    CurrentRendererIndex = 0;
+
+    Object sample("Material Sample");
+    auto* sphere = new SphereCom;
+    sphere->diameter = 10.0f;
+    sphere->longitudeDivisions = 12;
+    sphere->SetMaterial(material, nullptr, false);
+    sphere->Build();
+    sample.AddComponent(sphere);
+
+    ViewParams view;
+    view.viewType = VIEW_FRONT;
+    view.center = {0.0f, 0.0f, 0.0f};
+    view.eyepoint = {0.0f, 0.0f, 100.0f};
+    view.up = {0.0f, 1.0f, 0.0f};
+    view.size = 11.5f;
+    view.perspective = false;
+    FrameSpec frame;
+    frame.SetSize(kMaterialSampleSize, kMaterialSampleSize);
+    frame.bitsPerPixel = 24;
+    frame.wantColour = true;
+    frame.wantAlpha = frame.wantDepth = false;
+
+    RenderImages images;
+    if (first->Install(&frame)) {
+        const uint32_t kept = first->SwapBackground(GuiColor(GC_BUTTON_FACE));
+        LaunchRender(CurrentProject, nullptr, &sample, &frame, &view, &theViewOptions.materialPane, &images, 0, false,
+                     false);
+        first->SwapBackground(kept);
+        first->End();
     }
-    return image;
+    if (previousIndex >= 0 && size_t(previousIndex) < RendererList.size()) {
+        CurrentRenderer = previous;
+        CurrentRendererIndex = previousIndex;
+    }
+    return std::move(images.slot[0]);
 }
+
+// Finds only the one texture a texture's sample shows.
+class OneTexture : public TextureLookup {
+public:
+    explicit OneTexture(TextureObject* texture) : texture(texture) {}
+    TextureObject* FindTexture(const char* name) const override
+    {
+        return texture && name && std::strcmp(texture->GetName(), name) == 0 ? texture : nullptr;
+    }
+
+private:
+    TextureObject* texture;
+};
 
 } // namespace
 
 std::unique_ptr<TBBitmap24> RenderMaterialSample(Material* material)
 {
     if (!material) return nullptr;
-    MaterialProperties fallback;
-    const MaterialProperties& front = material->front ? *material->front : fallback;
-    auto image = ShadeSphere(front, GuiColor(GC_BUTTON_FACE));
+    auto image = RenderSampleSphere(material);
+    // A sample that could not be made now is tried again at the next draw.
+    if (!image) return nullptr;
     material->sampleOutOfDate = false;
     material->sampleIndex = static_cast<int32_t>(theSettings.colorScheme);
     return image;
@@ -632,14 +664,19 @@ std::unique_ptr<TBBitmap24> RenderMaterialSample(Material* material)
 
 std::unique_ptr<TBBitmap24> RenderTextureSample(TextureObject* texture)
 {
-    (void)texture;
-    MaterialProperties plain;
-    return ShadeSphere(plain, GuiColor(GC_BUTTON_FACE));
+    Material sample("Texture Sample");
+    int diffuse = 0;
+    if (texture && MaterialProperties::FindChannelByName("diffuse", &diffuse)) {
+        sample.front->SetTextureName(diffuse, texture->GetName());
+        sample.front->ResolveTextures(OneTexture(texture));
+    }
+    return RenderSampleSphere(&sample);
 }
 
 std::unique_ptr<TBBitmap24> RenderPropertiesSample(const MaterialProperties& properties)
 {
-    return ShadeSphere(properties, GuiColor(GC_BUTTON_FACE));
+    Material sample("Properties Sample", properties, nullptr);
+    return RenderSampleSphere(&sample);
 }
 
 // ---- Hooks ----

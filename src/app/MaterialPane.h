@@ -116,9 +116,13 @@ Material* TakeAppliedMaterial(intptr_t ticket, bool* global);
 // the ticket to send.
 intptr_t OfferAppliedMaterial(bool global, const std::string& name);
 
-// A sphere shaded with the material's front surface over the scheme's button
-// colour, 65 by 65 pixels; the material's sample is then up to date.
+// A sphere in the material rendered by the first renderer over the scheme's
+// button colour, 65 by 65 pixels; the material's sample is then up to date.
+// Null, the sample left out of date, when no renderer is listed or another
+// render runs. The renderer chosen by the user is current again afterwards.
 std::unique_ptr<TBBitmap24> RenderMaterialSample(Material* material);
+// The same sphere in a default material with the texture on its diffuse
+// channel, and in a material of a copy of the properties.
 std::unique_ptr<TBBitmap24> RenderTextureSample(TextureObject* texture);
 std::unique_ptr<TBBitmap24> RenderPropertiesSample(const MaterialProperties& properties);
 

@@ -247,7 +247,7 @@ void Draw3D::CreateRenderers() {}
 ScanlineBase* Draw3D::SetEngine(ScanlineBase* rasteriser) { return rasteriser; }
 bool Draw3D::CanRenderOnThread() { return false; }
 ScanlineBase* Draw3D::GetRasteriser() { return nullptr; }
-void Draw3D::SetRasteriserAttributes(int) {}
+void Draw3D::SetAttributes(const AttributeTree*) {}
 
 // --- Matrices ---------------------------------------------------------------------
 

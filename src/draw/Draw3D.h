@@ -30,6 +30,7 @@ namespace plat {
 struct Window;
 }
 
+class AttributeTree;
 class EditableScreen;
 struct LightParameters;
 class Material;
@@ -302,6 +303,7 @@ public:
         DrawRect overlay{0, 0, 2048, 2048};
         int32_t pass = 0;
         PassContext* passContext = nullptr;
+        bool rendering = false;
         bool twoD = false;
         int32_t penX = 0, penY = 0;
         int32_t colourR = 0, colourG = 0, colourB = 0;
@@ -370,7 +372,10 @@ public:
     // false unless the back end's engine is a render engine.
     virtual bool CanRenderOnThread();
     virtual ScanlineBase* GetRasteriser();
-    virtual void SetRasteriserAttributes(int value);
+    // A render hands the drawn document's attributes on; the software back
+    // end gives them to its engine, which reads its options from them. The
+    // tree must live until the frame ends.
+    virtual void SetAttributes(const AttributeTree* attributes);
 
     // --- Matrices (column-major, 16 floats) -----------------------------------
     virtual float* GetModelViewMatrix(float* out);
@@ -507,6 +512,12 @@ public:
     virtual int GetPassCount(int shadingMode);
     virtual int SetupPass(PassContext* context, int shadingMode, int pass);
     virtual PassContext* GetPass();
+    // Set by the render driver while a document draws itself into a render:
+    // what the editors draw to work with (selection boxes and colours, pivot
+    // axes, outlines, points and cages over the surfaces, the hover
+    // highlight) stays out of the picture.
+    void SetRendering(bool on) { st.rendering = on; }
+    bool Rendering() const { return st.rendering; }
 
     // --- Mesh arrays and immediate primitives --------------------------------
     // Draws entries first..end-1 of the index list of the kind; answers end - first.

@@ -96,7 +96,7 @@ bool ComRec::DrawSetup(Draw3D* drawer, int passKind)
     if (scale != 1.0f) drawer->Scale(scale, scale, scale);
 
     const ComponentDrawOptions& options = theComponentDrawOptions;
-    if (passKind == 0 && (selected || options.drawAsSelected) && options.showAxis) {
+    if (passKind == 0 && (selected || options.drawAsSelected) && options.showAxis && !DrawingRender(drawer)) {
         drawer->PushMatrix();
         drawer->TranslateVector(pivot.origin);
         drawer->MultMatrix(pivot.orientation);
@@ -110,16 +110,20 @@ bool ComRec::DrawSetup(Draw3D* drawer, int passKind)
 void ComRec::DrawPass(Draw3D* drawer, int passKind, int pass, SimpleSolid* drawnMesh, const uint32_t* vertexColours)
 {
     const ComponentDrawOptions& options = theComponentDrawOptions;
-    const bool drawnSelected = selected || options.drawAsSelected;
+    const bool render = DrawingRender(drawer);
+    const bool drawnSelected = (selected || options.drawAsSelected) && !render;
+    const bool highlighted = highlight && !render;
 
     if (pass == kFirstDrawPass) {
         if (drawnMesh && passKind != 0) drawnMesh->NoteShadedApart(passKind);
-        if (drawnMesh && !drawer->DrawsBackSides() && OverlayOn(passKind)) drawnMesh->Draw(drawer, passKind, 30, false);
+        if (drawnMesh && !drawer->DrawsBackSides() && OverlayOn(passKind) && !render)
+            drawnMesh->Draw(drawer, passKind, 30, false);
         return;
     }
 
     if (pass == kLastDrawPass) {
-        if (drawnMesh && passKind != 0 && ((drawnSelected && options.boundingBoxes) || highlight)) {
+        if (render) return;
+        if (drawnMesh && passKind != 0 && ((drawnSelected && options.boundingBoxes) || highlighted)) {
             uint32_t colour;
             if (highlight)
                 colour = kHighlightColour;
@@ -147,11 +151,11 @@ void ComRec::DrawPass(Draw3D* drawer, int passKind, int pass, SimpleSolid* drawn
         return;
     }
     uint32_t mask = drawPasses[0];
-    if ((selected && vertexColours) || passKind == 0) mask = 1;
+    if ((drawnSelected && selected && vertexColours) || passKind == 0) mask = 1;
     if (!(mask & bit)) return;
-    const bool offset = OverlayOn(passKind);
+    const bool offset = OverlayOn(passKind) && !render;
     if (offset) drawer->SetPolygonOffset(true);
-    if (vertexColours && selected) {
+    if (vertexColours && selected && !render) {
         if (pass == 0) {
             if (passKind == 0)
                 drawnMesh->DrawEdgesWithPointColours(drawer, vertexColours);
@@ -159,7 +163,7 @@ void ComRec::DrawPass(Draw3D* drawer, int passKind, int pass, SimpleSolid* drawn
                 drawnMesh->DrawFacesWithPointColours(drawer, vertexColours);
         }
     } else {
-        drawnMesh->Draw(drawer, passKind, pass, highlight != 0);
+        drawnMesh->Draw(drawer, passKind, pass, highlighted);
     }
     if (offset) drawer->SetPolygonOffset(false);
 }

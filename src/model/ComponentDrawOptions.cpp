@@ -22,3 +22,5 @@ void EndComponentPick(Draw3D* drawer)
     drawer->CurrentPick().object = nullptr;
     drawer->SetPickRecording(false);
 }
+
+bool DrawingRender(Draw3D* drawer) { return drawer && drawer->Rendering(); }

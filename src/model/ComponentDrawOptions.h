@@ -32,4 +32,7 @@ extern bool PivotDragActive;
 // component the kind filter passes over leaves no hits. False, with nothing
 // begun, when the filter (pickKind, 0 for any) passes over the kind.
 bool BeginComponentPick(Draw3D* drawer, void* item, int32_t kind);
+// Whether the drawer draws a render now, which shows no editing aids
+// whatever the selection and the display options.
+bool DrawingRender(Draw3D* drawer);
 void EndComponentPick(Draw3D* drawer);

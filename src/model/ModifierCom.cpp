@@ -325,7 +325,8 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
         stop = layers.Locked(GetLayer());
     }
     if (!stop) {
-        if (pass == kLastDrawPass && cageVisible && mesh && !(mode == 0 && theDrawers.role == ROLE_PICKING)) {
+        const bool render = DrawingRender(drawer);
+        if (pass == kLastDrawPass && cageVisible && mesh && !render && !(mode == 0 && theDrawers.role == ROLE_PICKING)) {
             options.showSelectedFaces = false;
             mesh->SetDrawSelected(selected || savedDrawAsSelected);
             // The cage is a wire frame in every shading: drawn shaded in this
@@ -338,7 +339,7 @@ void ModifierCom::Draw(Draw3D* drawer, int passKind, int pass)
             options.drawAsSelected = boundDrawnSelected;
             if (mode == kPickComponents) drawer->CurrentPick().object = boundComponent;
             if (pass == kLastDrawPass) {
-                if (passKind != 0 && boundComponent->selected && options.boundingBoxes) {
+                if (passKind != 0 && boundComponent->selected && options.boundingBoxes && !render) {
                     deformedMesh->ComputeBounds();
                     DrawSelectionBox(drawer, deformedMesh->boundsMin, deformedMesh->boundsMax, kWhite);
                 }

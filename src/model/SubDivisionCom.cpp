@@ -308,7 +308,7 @@ void SubDivisionCom::Draw(Draw3D* drawer, int passKind, int pass)
             skip = onLockedLayer;
         }
         if (!skip) {
-            const bool pointEditing = MeshEditing.pointEditing;
+            const bool pointEditing = MeshEditing.pointEditing && !DrawingRender(drawer);
             bool surface = subdivided && !ElementPicking(mode);
             if (surface && workingLevel < 1 && pointEditing && pass != kLastPass)
                 surface = pass != kOverlayPass && passKind != 0;

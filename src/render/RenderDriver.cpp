@@ -8,6 +8,7 @@
 #include "foundation/FrameLink.h"
 #include "foundation/Messages.h"
 #include "foundation/OSLayer.h"
+#include "foundation/ProgramSwitches.h"
 #include "model/Bitmap.h"
 #include "model/EditableScreen.h"
 #include "model/EditingSettings.h"
@@ -52,6 +53,7 @@ struct RenderThreadState {
     bool sentStart = false;
     bool clay = false;
     bool savedLaunchFlag = false;
+    bool savedPointEditing = false;
     RenderImages* outputs = nullptr;
     void (*atEnd)(void*) = nullptr;
     void* atEndContext = nullptr;
@@ -90,7 +92,9 @@ void HideDisplayFlags(Renderer* r)
     r->savedDisplayFlags[2] = LaunchRenderDisplayFlag;
     r->savedDisplayFlags[3] = ShowCamera;
     theRender.savedLaunchFlag = SceneDisplay.showBones;
+    theRender.savedPointEditing = MeshEditing.pointEditing;
     FigureDisplay.showAxis = FigureDisplay.showBones = SceneDisplay.showBones = false;
+    MeshEditing.pointEditing = false;
     LaunchRenderDisplayFlag = ShowCamera = false;
 }
 
@@ -101,6 +105,7 @@ void RestoreDisplayFlags(Renderer* r)
     LaunchRenderDisplayFlag = r->savedDisplayFlags[2];
     ShowCamera = r->savedDisplayFlags[3];
     SceneDisplay.showBones = theRender.savedLaunchFlag;
+    MeshEditing.pointEditing = theRender.savedPointEditing;
 }
 
 // Step 1 of the body, which sends to the frame window: always on the GUI
@@ -155,9 +160,13 @@ void RenderFrameBody(Renderer* r)
         context.view = theRender.pane.get();
         context.drawnDocument = context.editedDocument = r->document;
         context.clay = theRender.clay;
+        drawer->SetRendering(true);
         r->document->DrawInPasses(drawer, &context, 2);
     }
     if (drawer) drawer->EndFrame();
+    if (drawer) drawer->SetRendering(false);
+    // The engine outlives the document: it keeps no pointer into it.
+    if (drawer) drawer->SetAttributes(nullptr);
     // 4.
     if (drawer) drawer->SetDepthRange(r->savedDepthNear, r->savedDepthFar);
     const bool whole = r->ReadImage();
@@ -418,6 +427,8 @@ bool LaunchRender(Project* project, RenderProgress* progress, EditableScreen* do
     if (drawer) {
         const FrameView frame = pane.GetFrameView();
         drawer->BeginFrame(&frame);
+        // The engines read their options from the document's attributes.
+        drawer->SetAttributes(document ? &document->attributes : nullptr);
     }
     r->StartFrame();
     if (drawer) drawer->Clear(r->frameBackground, true, true);
@@ -432,7 +443,10 @@ bool LaunchRender(Project* project, RenderProgress* progress, EditableScreen* do
         // Nothing rendered: everything set up is undone and the owner hears
         // of a stopped render.
         progress->threaded = false;
-        if (drawer) drawer->SetDepthRange(r->savedDepthNear, r->savedDepthFar);
+        if (drawer) {
+            drawer->SetAttributes(nullptr);
+            drawer->SetDepthRange(r->savedDepthNear, r->savedDepthFar);
+        }
         r->FinishFrame();
         progress->running = false;
         progress->suppressDisplay = false;

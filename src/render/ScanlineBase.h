@@ -13,6 +13,7 @@
 // 2 x 2, 2 pyramid 1.5 x 1.5, 3 box. Not saved; every run starts with 1.
 extern int32_t theAAFilterIndex;
 
+class AttributeTree;
 struct LightParameters;
 class MaterialProperties;
 class MaterialShader;
@@ -81,7 +82,9 @@ public:
     virtual void SetAntialias(bool on);
     virtual void SetFogColour(float r, float g, float b, float a);
     virtual void ApplyAmbient() {}
-    virtual void SetAttributes(int) {}
+    // The drawn document's attributes for this frame (null when it has
+    // none); the engines read their options from them.
+    virtual void SetAttributes(const AttributeTree* tree) { attributes = tree; }
     // A light of the frame, its direction and position turned into eye
     // space with the current model-view.
     virtual void AddLight(float x, float y, float z, const LightParameters* light);
@@ -161,6 +164,7 @@ public:
     float viewRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     float inverseViewRotation[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
     int32_t lightingSetup = 1;
+    const AttributeTree* attributes = nullptr;  // this frame's, not owned
     float ambientLevel = 1.0f, lightLevel = 1.0f;
     int32_t lightFlags = 0;
     int32_t lightCount = 0;  // lights added this frame

@@ -13,6 +13,9 @@
 #include "model/EditableScreen.h"
 #include "model/Project.h"
 #include "projectfile/ProjectFile.h"
+#include "app/Settings.h"
+#include "platform/SettingsStore.h"
+#include "render/Renderer.h"
 #include "edit/script/ScriptQueue.h"
 
 #include "platform/Drawing2D.h"
@@ -301,6 +304,37 @@ TEST_F(ProgramLife, StartsQuietlyAndNeverSmallerThanTheFrameCanLayOut)
     EXPECT_GE(client.Height(), kMinimumFrameHeight);
     EXPECT_EQ(theShell.mainWindow->minWidth, kMinimumFrameWidth);
     EXPECT_EQ(theShell.mainWindow->minHeight, kMinimumFrameHeight);
+}
+
+// Start-up makes the renderer the settings saved current when one of that name
+// is listed; a name none has leaves the first listed current. Shutdown
+// deletes them all.
+TEST_F(ProgramLife, TheSavedRendererIsCurrentAfterStartUp)
+{
+    auto startWith = [this](const char* saved) {
+        {
+            plat::SettingsKey key;
+            if (!key.Open(kSettingsKey, true) || !key.SetText("Rendering.Renderer", saved)) return false;
+        }
+        return Start({"kestrix"});
+    };
+    ASSERT_TRUE(startWith("No Such Renderer"));
+    ASSERT_FALSE(RendererList.empty());
+    EXPECT_EQ(RendererList.front()->name, "Scanline");
+    EXPECT_EQ(CurrentRendererIndex, 0);
+    EXPECT_EQ(CurrentRenderer, RendererList.front());
+    const std::string last = RendererList.back()->name;
+    const int32_t lastIndex = int32_t(RendererList.size()) - 1;
+    ExitInstance();
+    EXPECT_TRUE(RendererList.empty());
+    EXPECT_EQ(CurrentRenderer, nullptr);
+    while (CurrentProject) CloseProject(CurrentProject);
+    plat::ResetWindows();
+
+    ASSERT_TRUE(startWith(last.c_str()));
+    ASSERT_NE(CurrentRenderer, nullptr);
+    EXPECT_EQ(CurrentRenderer->name, last);
+    EXPECT_EQ(CurrentRendererIndex, lastIndex);
 }
 
 TEST_F(MainLoop, ADroppedProjectWithALongPathOpensWhole)

@@ -10,6 +10,9 @@
 #include "draw/Material.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/TextureObject.h"
+#include "draw/soft/Draw3DGDI.h"
+#include "render/Renderer.h"
 #include "platform/Dialog.h"
 
 #include <gtest/gtest.h>
@@ -154,24 +157,54 @@ TEST_F(MaterialPane, UndoCommandSelectsTheRowAndList)
     EXPECT_EQ(pane.objectSelection, 0);
 }
 
-// The sample sphere: the material's colour in the middle, the scheme's button
-// colour in the corner; made with no document at all.
-TEST_F(MaterialPane, SampleSphereShowsTheMaterialColour)
+// The sample spheres come from the first listed renderer, whichever the user
+// chose: the material's colour in the middle, the scheme's button colour in
+// the corner; the chosen renderer is current again afterwards. Without a
+// renderer there is no sample and the material stays out of date.
+TEST_F(MaterialPane, SampleSpheresAreRenderedByTheFirstRenderer)
 {
-    CurrentProject = nullptr;
     Material red("red");
     red.front->SetDiffuseColor(1.0f, 0.0f, 0.0f);
     red.front->SetAmbientColor(1.0f, 0.0f, 0.0f);
-    red.sampleOutOfDate = true;
+    EXPECT_EQ(RenderMaterialSample(&red), nullptr);
+    EXPECT_TRUE(red.sampleOutOfDate);
+
+    int32_t surface = 65;
+    Draw3DGDI gdi(&surface);
+    gdi.CreateRenderers();
+    ASSERT_FALSE(RendererList.empty());
+    Renderer* chosen = new Renderer("Chosen", nullptr);
+    RegisterRenderer(chosen);
+    ASSERT_TRUE(SelectRenderer("Chosen"));
+
     auto image = RenderMaterialSample(&red);
     ASSERT_NE(image, nullptr);
     EXPECT_EQ(image->width, kMaterialSampleSize);
+    EXPECT_EQ(image->height, kMaterialSampleSize);
     EXPECT_FALSE(red.sampleOutOfDate);
+    EXPECT_EQ(CurrentRenderer, chosen);
+    EXPECT_FALSE(RendererList.front()->initialised);
     const uint32_t middle = image->GetPixel(32, 32);
     EXPECT_GT((middle >> 16) & 0xFF, 100u);
     EXPECT_LT((middle >> 8) & 0xFF, 40u);
     EXPECT_LT(middle & 0xFF, 40u);
     EXPECT_EQ(image->GetPixel(0, 0) & 0xFFFFFF, GuiColor(GC_BUTTON_FACE) & 0xFFFFFF);
+    // The sphere is 10 wide in a view 11.5 wide: it reaches near the edges.
+    EXPECT_NE(image->GetPixel(6, 32) & 0xFFFFFF, GuiColor(GC_BUTTON_FACE) & 0xFFFFFF);
+    EXPECT_EQ(image->GetPixel(2, 32) & 0xFFFFFF, GuiColor(GC_BUTTON_FACE) & 0xFFFFFF);
+
+    // A texture's sample shows the texture: a green picture on a white default.
+    auto picture = std::make_unique<TBBitmap24>(8, 8);
+    for (int y = 0; y < 8; y++)
+        for (int x = 0; x < 8; x++) picture->Row(y)[x * 3 + 1] = 0xC0;  // bytes blue, green, red
+    TextureObject green("green", std::move(picture));
+    auto textured = RenderTextureSample(&green);
+    ASSERT_NE(textured, nullptr);
+    const uint32_t centre = textured->GetPixel(32, 32);
+    EXPECT_GT((centre >> 8) & 0xFF, 2 * ((centre >> 16) & 0xFF) + 20) << std::hex << centre;
+    EXPECT_GT((centre >> 8) & 0xFF, 2 * (centre & 0xFF) + 20) << std::hex << centre;
+
+    DeleteAllRenderers();
 }
 
 } // namespace

@@ -5,6 +5,8 @@
 #include "draw/Material.h"
 #include "draw/soft/Draw3DGDI.h"
 #include "draw/gl/OpenGLRenderer.h"
+#include "foundation/ProgramSwitches.h"
+#include "model/ComponentDrawOptions.h"
 #include "model/Object.h"
 #include "model/Project.h"
 #include "model/SphereCom.h"
@@ -15,6 +17,7 @@
 #include <GL/glext.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -307,4 +310,72 @@ TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderersAt640By480)
     EXPECT_GE(same * 1000, 640 * 480 * 995);
     EXPECT_NEAR(images[0].slot[2]->Row(240)[320 * 4], 63, 1);
     EXPECT_EQ(images[0].slot[2]->Row(2)[2 * 4], 255);
+}
+
+// What the editors draw to work with stays out of a render: a selected sphere,
+// with the pivot axes, the selection box, the outline and points over the
+// surfaces and the point-editing display all on, renders exactly as when it is
+// not selected, lit smoothly. The views' shadow switch is off for the render
+// and comes back after it, as do the editors' switches.
+TEST_F(OpenGLRendererTest, EditingAidsStayOutOfTheRender)
+{
+    Object object("ball");
+    Material grey("grey");
+    auto* sphere = new SphereCom;
+    sphere->longitudeDivisions = 24;
+    sphere->latitudeDivisions = 12;
+    sphere->Build();
+    object.AddComponent(sphere);
+    RegisterRenderer(new OpenGLRenderer(drawer.get(), 0, 0));
+    ViewParams view;
+    view.viewType = VIEW_FRONT;
+    view.eyepoint = {0, 0, 100};
+    view.size = 14.0f;
+    ViewOptions options;
+    options.shading = 2;
+    options.shadows = true;
+    FrameSpec output;
+    output.SetSize(120, 120);
+    output.background = 0x000000;
+
+    const GUISettings keptGui = theGuiOptions;
+    const ComponentDrawOptions keptOptions = theComponentDrawOptions;
+    theGuiOptions.smoothOutline = theGuiOptions.smoothPoints = true;
+    theComponentDrawOptions.showAxis = theComponentDrawOptions.boundingBoxes = true;
+    MeshEditing.pointEditing = true;
+    ShowShadows = true;
+    auto render = [&](bool selected) {
+        sphere->selected = selected;
+        RenderImages images;
+        EXPECT_TRUE(CurrentRenderer->Install(&output));
+        EXPECT_TRUE(LaunchRender(nullptr, nullptr, &object, &output, &view, &options, &images, 0, false));
+        CurrentRenderer->End();
+        return std::move(images.slot[0]);
+    };
+    auto plain = render(false);
+    auto chosen = render(true);
+    ASSERT_NE(plain, nullptr);
+    ASSERT_NE(chosen, nullptr);
+    EXPECT_TRUE(ShowShadows);
+    EXPECT_TRUE(MeshEditing.pointEditing);
+    EXPECT_TRUE(theGuiOptions.smoothOutline && theComponentDrawOptions.boundingBoxes);
+    theGuiOptions = keptGui;
+    theComponentDrawOptions = keptOptions;
+    MeshEditing.pointEditing = false;
+    ShowShadows = false;
+
+    int differing = 0;
+    for (int y = 0; y < 120; y++)
+        for (int x = 0; x < 120; x++) differing += (plain->GetPixel(x, y) & 0xFFFFFF) != (chosen->GetPixel(x, y) & 0xFFFFFF);
+    EXPECT_EQ(differing, 0);
+    // Smooth shading: across the middle row the grey changes by small steps,
+    // never by the jump between two flat facets.
+    int largestStep = 0, lit = 0;
+    for (int x = 30; x < 90; x++) {
+        const int a = int(chosen->GetPixel(x, 60) & 0xFF), b = int(chosen->GetPixel(x + 1, 60) & 0xFF);
+        largestStep = std::max(largestStep, std::abs(a - b));
+        lit += a > 0;
+    }
+    EXPECT_GT(lit, 50);
+    EXPECT_LE(largestStep, 6);
 }

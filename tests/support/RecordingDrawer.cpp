@@ -87,7 +87,7 @@ void RecordingDrawer::ReadExtensions() { REC({}); Draw3D::ReadExtensions(); }
 void RecordingDrawer::CreateRenderers() { REC({}); Draw3D::CreateRenderers(); }
 ScanlineBase* RecordingDrawer::SetEngine(ScanlineBase* r) { REC({}, nullptr, r); return Draw3D::SetEngine(r); }
 ScanlineBase* RecordingDrawer::GetRasteriser() { REC({}); return Draw3D::GetRasteriser(); }
-void RecordingDrawer::SetRasteriserAttributes(int v) { REC({double(v)}); Draw3D::SetRasteriserAttributes(v); }
+void RecordingDrawer::SetAttributes(const AttributeTree* a) { REC({}, nullptr, a); Draw3D::SetAttributes(a); }
 
 // Matrices
 float* RecordingDrawer::GetModelViewMatrix(float* out) { REC({}); return Draw3D::GetModelViewMatrix(out); }

@@ -71,7 +71,7 @@ public:
     void CreateRenderers() override;
     ScanlineBase* SetEngine(ScanlineBase* rasteriser) override;
     ScanlineBase* GetRasteriser() override;
-    void SetRasteriserAttributes(int value) override;
+    void SetAttributes(const AttributeTree* attributes) override;
 
     // Matrices
     float* GetModelViewMatrix(float* out) override;

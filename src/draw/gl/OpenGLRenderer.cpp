@@ -3,6 +3,7 @@
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/gl/GLEntryPoints.h"
 #include "foundation/Messages.h"
+#include "foundation/ProgramSwitches.h"
 #include "platform/MessageQueue.h"
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
@@ -212,12 +213,15 @@ bool OpenGLRenderer::End()
 
 bool OpenGLRenderer::PrepareScene()
 {
+    savedViewFlag = ShowShadows;
+    ShowShadows = false;
     boundContext = HoldContext();
     return true;
 }
 
 bool OpenGLRenderer::ReleaseScene()
 {
+    ShowShadows = savedViewFlag;
     ReleaseContext(boundContext);
     boundContext = false;
     return true;
@@ -225,6 +229,9 @@ bool OpenGLRenderer::ReleaseScene()
 
 bool OpenGLRenderer::StartFrame()
 {
+    // The render's pane was set up after PrepareScene, from the render's
+    // view options.
+    ShowShadows = false;
     if (target && target->Bind(GL())) frameActive = true;
     startTick = float(plat::GetTickCount());
     return frameActive;

@@ -49,7 +49,9 @@ public:
     // when it cannot.
     bool Install(const FrameSpec* spec) override;
     bool End() override;
-    // Makes the drawer's context current when none is.
+    // Makes the drawer's context current when none is. The shadow switch of
+    // the views (which the pane's set-up copies from the view options) is
+    // kept and stays off for the render, and comes back with ReleaseScene.
     bool PrepareScene() override;
     bool ReleaseScene() override;
     bool StartFrame() override;
@@ -59,6 +61,7 @@ public:
 
     std::unique_ptr<FrameBufferTarget> target;
     bool boundContext = false;
+    bool savedViewFlag = false;
     float startTick = 0.0f, readTick = 0.0f;
 
 private:

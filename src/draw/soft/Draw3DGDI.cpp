@@ -233,9 +233,9 @@ ScanlineBase* Draw3DGDI::SetEngine(ScanlineBase* engine)
 
 bool Draw3DGDI::CanRenderOnThread() { return rasteriser && rasteriser->IsRenderEngine(); }
 
-void Draw3DGDI::SetRasteriserAttributes(int value)
+void Draw3DGDI::SetAttributes(const AttributeTree* attributes)
 {
-    if (rasteriser) rasteriser->SetAttributes(value);
+    if (rasteriser) rasteriser->SetAttributes(attributes);
 }
 
 // --- State handed to the rasteriser ---------------------------------------------------------

@@ -49,7 +49,7 @@ public:
     bool CanRenderOnThread() override;
     ScanlineBase* GetRasteriser() override { return rasteriser; }
     bool QueryRasteriser() override { return rasteriser != nullptr; }
-    void SetRasteriserAttributes(int value) override;
+    void SetAttributes(const AttributeTree* attributes) override;
     bool SetDrawToFront(bool front) override;
 
     // --- State handed to the rasteriser as well ---

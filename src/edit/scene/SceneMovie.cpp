@@ -169,7 +169,8 @@ bool EditScene::PrepareMovie()
     movie.alphaName.clear();
     movie.depthName.clear();
     movie.failureTold = false;
-    movie.baseName = !spec.fileName.empty() ? spec.fileName : spec.outputName;
+    // A name the requester gave goes before the one the dialog holds.
+    movie.baseName = !spec.outputName.empty() ? spec.outputName : spec.fileName;
     // A movie or frames left unnamed take their default names in the image
     // folder, as named ones do, not in whatever folder the program runs in.
     const bool unnamed = movie.baseName.empty();

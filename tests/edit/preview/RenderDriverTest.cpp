@@ -54,7 +54,10 @@ public:
     RecordingRenderer* renderer = nullptr;
     double fieldOfView = 0.0, focal = 0.0;
     int32_t paneWidth = 0;
+    const AttributeTree* attributes = nullptr;
+    const AttributeTree* attributesAtEnd = nullptr;  // what the engine had when it rendered
     bool CanRenderOnThread() override { return threads; }
+    void SetAttributes(const AttributeTree* tree) override { attributes = tree; }
     void BeginFrame(const FrameView* pane) override
     {
         Draw3D::BeginFrame(pane);
@@ -114,6 +117,7 @@ public:
 
 void GradientEngineDrawer::EndFrame()
 {
+    attributesAtEnd = attributes;
     if (!writes) return;
     RenderOutput* out = renderer->output.get();
     RenderProgress* progress = renderer->progress;
@@ -280,6 +284,10 @@ TEST_F(RenderDriverTest, TheImagesHoldTheEnginesRowsExactly)
     EXPECT_EQ(wrong, 0);
     // With the alpha image wanted the frame is cleared black.
     EXPECT_EQ(recorder->frameBackgroundAtStart, 0u);
+    // The engine rendered with the document's attributes and keeps no
+    // pointer to them after the frame.
+    EXPECT_EQ(recorder->engine.attributesAtEnd, &object.attributes);
+    EXPECT_EQ(recorder->engine.attributes, nullptr);
 }
 
 // The caller's images: reused when size and depth fit, replaced when not,

@@ -224,6 +224,7 @@ TEST_F(SceneMovieTest, FileNamesFollowTheNameTheFormatAndTheChannels)
         const char* image;
         const char* alphaName;
         const char* depthName;
+        const char* outputName = "";  // the requester's name, before the dialog's
     } cases[] = {
         {"", true, false, false, true, true, true, "movie.avi", "moviea.avi", "movied.avi"},
         {"walk.mov", true, false, false, true, false, true, "walk.avi", "", "walkd.avi"},
@@ -232,11 +233,14 @@ TEST_F(SceneMovieTest, FileNamesFollowTheNameTheFormatAndTheChannels)
         {"shot.tga", false, false, true, true, true, false, "shot%04d.png", "shota%04d.png", ""},
         {"run", false, true, true, true, false, false, "run%04d.jpg", "", ""},
         {"", false, false, false, false, true, false, "", "frame%04d.bmp", ""},
+        {"walk.mov", true, false, false, true, true, false, "clip.avi", "clipa.avi", "", "clip"},
+        {"", false, false, true, true, false, false, "take%04d.png", "", "", "take.bmp"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.name) + (c.avi ? " avi" : " files"));
         Spec([&c](FrameSpec& spec) {
             spec.fileName = c.name;
+            spec.outputName = c.outputName;
             spec.formatAvi = c.avi;
             spec.formatJpg = c.jpeg;
             spec.formatPng = c.png;
