@@ -45,16 +45,6 @@ void Append(BrowserThumbnail*& head, BrowserThumbnail* entry)
     *tail = entry;
 }
 
-void SetStatusTexts(const char* left, const char* right)
-{
-    if (!theFrame) return;
-    if (StatusWindow* status = theFrame->GetStatusWindow()) {
-        status->leftText = left;
-        status->rightText = right;
-    }
-    theFrame->DrawStatusWindow();
-}
-
 // The state of a drag-scroll, for the drag loop's hook.
 struct BrowserScrollDrag {
     BrowserWindow* pane = nullptr;
@@ -280,13 +270,13 @@ void BrowserWindow::LoadDiskThumbnails(BrowserEditorLink* editor)
             object->next = nullptr;
             object->RecomputeNormals();
             object->FitViewsToContents();
-            SetStatusTexts("Rendering thumbnail...", "");
+            ShowStatusTexts("Rendering thumbnail...", "");
             std::unique_ptr<TBBitmap24> image;
             if (editor) {
                 image = editor->RenderThumbnail(object, &object->viewpoints[VIEW_FRONT]);
                 renders++;
             }
-            SetStatusTexts("", "");
+            ShowStatusTexts("", "");
             AddThumbnail(object, std::move(image), path.c_str(), object->GetName());
             if (!first) first = object;
             Update();

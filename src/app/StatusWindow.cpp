@@ -222,6 +222,16 @@ void StatusWindow::DrawContents(Draw3D* context, const plat::Rect* clip)
     }
 }
 
+void ShowStatusTexts(const char* left, const char* right)
+{
+    if (!theFrame) return;
+    if (StatusWindow* status = FrameStatus()) {
+        status->leftText = left ? left : "";
+        status->rightText = right ? right : "";
+    }
+    theFrame->DrawStatusWindow();
+}
+
 int SetStatusLeftText(const char* format, ...)
 {
     va_list args;

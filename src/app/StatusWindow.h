@@ -60,6 +60,9 @@ public:
 // texts are kept whole and cut to their field only where they are drawn.
 int SetStatusLeftText(const char* format, ...) __attribute__((format(printf, 1, 2)));
 int SetStatusRightText(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Both texts at once, drawn at once: for steps that keep the program busy
+// (loading a folder, rendering a thumbnail) and show where they are.
+void ShowStatusTexts(const char* left, const char* right);
 // The right text becomes "label: (x, y, z)", or "(x, y, z)" without a label.
 void ShowStatusPoint(const char* label, float x, float y, float z);
 // The rotation's angles as a point labelled "Orientation".

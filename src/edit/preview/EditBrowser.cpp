@@ -41,16 +41,6 @@ namespace {
 
 constexpr int32_t kBrowserMode = 2;
 
-void SetStatusTexts(const char* left, const char* right)
-{
-    if (!theFrame) return;
-    if (StatusWindow* status = theFrame->GetStatusWindow()) {
-        status->leftText = left;
-        status->rightText = right;
-    }
-    theFrame->DrawStatusWindow();
-}
-
 bool IsViewTool(int32_t tool)
 {
     return tool == EditBrowser::TOOL_MOVE_VIEW || tool == EditBrowser::TOOL_ROTATE_VIEW ||
@@ -107,7 +97,7 @@ void EditBrowser::Activate()
     // The Disk folder's first object may have been shown meanwhile; the
     // project's current object is what the browser opens on.
     SetObject(remembered);
-    SetStatusTexts("", "");
+    ShowStatusTexts("", "");
     if (StatusWindow* status = theFrame ? theFrame->GetStatusWindow() : nullptr) {
         status->frame = 0;
         status->frameShown = false;
@@ -393,9 +383,9 @@ int32_t EditBrowser::ImportModelFile()
         project->SetModified(true);
         object->DeselectAll();
         object->FitViewsToContents();
-        SetStatusTexts("Rendering thumbnail...", "");
+        ShowStatusTexts("Rendering thumbnail...", "");
         std::unique_ptr<TBBitmap24> image = RenderThumbnail(object, &object->viewpoints[VIEW_FRONT]);
-        SetStatusTexts("", "");
+        ShowStatusTexts("", "");
         if (pane) {
             pane->project = project;
             pane->AddThumbnail(object, std::move(image), nullptr, object->GetName());
