@@ -68,9 +68,22 @@ constexpr QelRGB kQelWhite{1.0f, 1.0f, 1.0f};
 struct QelRay {
     Point3 origin;
     Point3 direction{0.0f, 0.0f, 1.0f};
+    // The analytic shapes ignore hits at or nearer than this distance.
+    float tmin = kQelHitEpsilon;
 
     Point3 At(float t) const { return origin + direction * t; }
 };
+
+// A ray that leaves a surface at origin (a shadow, reflected or refracted
+// ray). A hit point's coordinates carry a float error that grows with their
+// magnitude (about 1e-5 at 100), so a fixed tolerance lets the ray find its
+// own surface again and speckles shadows and mirrors in large scenes: the
+// tolerance is kQelHitEpsilon × the largest coordinate, at least 1.
+inline QelRay QelSurfaceRay(const Point3& origin, const Point3& direction)
+{
+    const float largest = std::fmax(std::fmax(std::fabs(origin.x), std::fabs(origin.y)), std::fabs(origin.z));
+    return QelRay{origin, direction, kQelHitEpsilon * std::fmax(1.0f, largest)};
+}
 
 // One intersection query: built on the tracer's stack with the defaults
 // below, filled by the nearest-hit search and read while shading the hit.

@@ -83,9 +83,7 @@ Point3 QelAmbientOccluder::GetDirection(QelShadeRecord& sr)
 
 QelRGB QelAmbientOccluder::L(QelShadeRecord& sr)
 {
-    QelRay shadowRay;
-    shadowRay.origin = sr.hitPoint;
-    shadowRay.direction = GetDirection(sr);
+    const QelRay shadowRay = QelSurfaceRay(sr.hitPoint, GetDirection(sr));
     if (InShadow(shadowRay, sr)) return colour * ls * minAmount;
     return colour * ls;
 }

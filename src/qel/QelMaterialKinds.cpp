@@ -39,7 +39,7 @@ QelRGB TraceOnwardDistance(const QelShadeRecord& sr, const Point3& direction, fl
     if (sr.world && sr.world->tracer) {
         QelTraceRecord record;
         record.threadIndex = sr.threadIndex;
-        sr.world->tracer->TraceRayRecord(seen, QelRay{sr.hitPoint, direction}, distance, sr.depth + 1, record);
+        sr.world->tracer->TraceRayRecord(seen, QelSurfaceRay(sr.hitPoint, direction), distance, sr.depth + 1, record);
     }
     return seen;
 }
@@ -58,7 +58,7 @@ QelRGB QelTraceOnward(const QelShadeRecord& sr, const Point3& direction)
 {
     QelRGB seen;
     if (sr.world && sr.world->tracer)
-        sr.world->tracer->TraceRayDepth(seen, QelRay{sr.hitPoint, direction}, sr.depth + 1, sr.threadIndex);
+        sr.world->tracer->TraceRayDepth(seen, QelSurfaceRay(sr.hitPoint, direction), sr.depth + 1, sr.threadIndex);
     return seen;
 }
 

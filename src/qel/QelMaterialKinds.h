@@ -199,7 +199,7 @@ void QelForEachLitLight(QelShadeRecord& sr, Term term)
         const Point3 wi = light->GetDirection(sr);
         const float c = Dot(sr.normal, wi);
         if (!(c > 0.0f)) continue;
-        if (light->shadows && light->InShadow(QelRay{sr.hitPoint, wi}, sr)) continue;
+        if (light->shadows && light->InShadow(QelSurfaceRay(sr.hitPoint, wi), sr)) continue;
         term(*light, wi, c);
         sr.AddLitLight(static_cast<int>(j));
     }

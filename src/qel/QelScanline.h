@@ -68,8 +68,6 @@ public:
     // materials.
     bool materialOverride = false;
     const Material* overrideMaterial = nullptr;
-    // Millisecond ticks of the start of the rows.
-    uint32_t rowsStartTicks = 0;
 
 private:
     std::atomic<bool> stopped{false};

@@ -63,12 +63,12 @@ bool QelSphere::Intersect(const QelRay& ray, float& t) const
     const float e = std::sqrt(discriminant);
     const float denominator = 2.0f * a;
     float root = (-b - e) / denominator;
-    if (root > kQelHitEpsilon) {
+    if (root > ray.tmin) {
         t = root;
         return true;
     }
     root = (-b + e) / denominator;
-    if (root > kQelHitEpsilon) {
+    if (root > ray.tmin) {
         t = root;
         return true;
     }
@@ -132,7 +132,7 @@ bool QelDisk::Intersect(const QelRay& ray, float& t, Point3& p) const
     // Parallel to the disk: no crossing.
     if (along == 0.0f) return false;
     const float root = Dot(centre - ray.origin, normal) / along;
-    if (!(root >= kQelHitEpsilon)) return false;
+    if (!(root >= ray.tmin)) return false;
     p = ray.At(root);
     if (!((p - centre).LengthSquared() < radiusSquared)) return false;
     t = root;
@@ -228,7 +228,7 @@ bool QelPlane::Intersect(const QelRay& ray, float& t) const
     // Parallel to the plane: no distance at all, never a hit.
     if (along == 0.0f) return false;
     const float root = Dot(point - ray.origin, normal) / along;
-    if (!(root > kQelHitEpsilon) || !std::isfinite(root)) return false;
+    if (!(root > ray.tmin) || !std::isfinite(root)) return false;
     t = root;
     return true;
 }

@@ -4,8 +4,9 @@
 // reaches the ray tracer as triangle meshes, which derive from QelShape too.
 //
 // Hit writes, on a hit only, the distance and the record's material, normal
-// and localHitPoint (the sphere also u, v). Hits closer than kQelHitEpsilon
-// along the ray are ignored. Hit, ShadowHit, GetNormal, Pdf and
+// and localHitPoint (the sphere also u, v). Hits at or nearer than the ray's
+// tmin along it are ignored (kQelHitEpsilon, more for rays leaving a surface
+// far from the origin: QelSurfaceRay). Hit, ShadowHit, GetNormal, Pdf and
 // GetBoundingBox only read the shape; SamplePoint draws from the calling
 // thread's copy of the shape's sampler. All may run on every thread at once.
 #pragma once
@@ -58,7 +59,7 @@ public:
 class QelSphere : public QelShape {
 public:
     void GetBoundingBox(Point3& minimum, Point3& maximum) const override;
-    // The nearer root beyond kQelHitEpsilon; u = atan2(n.x, n.z) / 2π
+    // The nearer root beyond the ray's tmin; u = atan2(n.x, n.z) / 2π
     // (−0.5 .. 0.5), v = 1 − acos(n.y) / π (1 at the north pole).
     bool Hit(const QelRay& ray, float& t, QelShadeRecord& sr) const override;
     bool ShadowHit(const QelRay& ray, float& t) const override;

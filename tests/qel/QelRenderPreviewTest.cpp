@@ -104,6 +104,12 @@ TEST_F(QelRenderPreview, TheRayTracerDrawsTheBoxWhereTheScanlineRendererDoes)
         }
     }
     EXPECT_GE(CurrentRenderer->GetCount(), 100 * 80);  // the rays traced, one a pixel
+    // The preview's statistics line: set-up and rows timed from the same
+    // frame, neither negative nor the time since start-up.
+    const float setup = CurrentRenderer->GetElapsedSeconds(), rows = CurrentRenderer->GetElapsedSeconds2();
+    EXPECT_GE(setup, 0.0f);
+    EXPECT_GE(rows, 0.0f);
+    EXPECT_LT(setup + rows, 60.0f);
 
     // Output settings that ask for anti-aliasing have the ray tracer sample
     // each pixel: more rays, the same silhouette.

@@ -1,6 +1,7 @@
 // The tracers and backgrounds, and a small world traced against colours
 // worked out by hand.
 #include "qel/QelLight.h"
+#include "qel/QelMaterialKinds.h"
 #include "qel/QelShape.h"
 #include "qel/QelTexture.h"
 #include "qel/QelTracer.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 namespace {
 
@@ -178,4 +180,85 @@ TEST(QelTracer, MirrorSphereOverACheckerMatchesColoursWorkedOutByHand)
     const double lit3 = kr * (ka + 10.0 / std::sqrt(x * x + 100.0));
     ExpectRGB(trace({-5, 0.5f, 0}, {1, 0, 0}), float(a.r * lit3), float(a.g * lit3), float(a.b * lit3), 1e-5f);
     theDebugCounters = saved;
+}
+
+// A sphere of radius 30 resting on the plane y = 0, both about 100 units from
+// the origin, under one point light. Rays that leave the floor must not find
+// the floor again through the float error of their origin: every floor point
+// the sphere does not hide from the light is lit (no speckled shadow), and a
+// mirror floor shows the background wherever its reflection misses the sphere.
+TEST(QelTracer, SurfacesAboutAHundredUnitsOutDoNotShadowOrReflectThemselves)
+{
+    const Point3 centre{100, 30, -100};
+    const double radius = 30;
+    const Point3 eye{60, 160, 20}, lamp{150, 220, -60};
+    const QelRGB sky{0.2f, 0.4f, 0.6f};
+    // Where the segment p + s d (0 < s < limit) comes nearest the sphere's
+    // centre, as the distance from the centre; none when it stays outside a
+    // margin around the sphere.
+    const auto passes = [&](const Point3& p, const Point3& to, double limit) -> std::optional<double> {
+        const double dx = to.x - p.x, dy = to.y - p.y, dz = to.z - p.z;
+        const double length = std::sqrt(dx * dx + dy * dy + dz * dz);
+        const double ux = dx / length, uy = dy / length, uz = dz / length;
+        const double cx = centre.x - p.x, cy = centre.y - p.y, cz = centre.z - p.z;
+        const double s = std::clamp(cx * ux + cy * uy + cz * uz, 0.0, limit);
+        const double ex = cx - s * ux, ey = cy - s * uy, ez = cz - s * uz;
+        return std::sqrt(ex * ex + ey * ey + ez * ez);
+    };
+    for (const bool mirrorFloor : {false, true}) {
+        SCOPED_TRACE(mirrorFloor ? "mirror floor" : "matte floor");
+        QelWorld world;
+        auto* matte = new QelMatte;
+        matte->ambientBRDF->kd = 0.1f;
+        matte->diffuseBRDF->kd = 0.8f;
+        matte->SetColour(1, 1, 1);
+        auto* mirror = new QelReflective;
+        mirror->highlightBRDF->ks = 0.0f;
+        mirror->mirrorBRDF->kr = 0.5f;
+        world.materials = {matte, mirror};
+        auto* plane = new QelPlane;
+        plane->normal = {0, 1, 0};
+        plane->material = mirrorFloor ? static_cast<QelMaterial*>(mirror) : matte;
+        world.objects = {plane, Sphere(centre, float(radius), matte)};
+        auto* light = new QelPointLight;
+        light->position = lamp;
+        light->shadows = true;
+        world.lights.push_back(light);
+        world.background->colour = sky;
+        world.BuildForFrame();
+
+        int checked = 0, shadowed = 0, wrong = 0;
+        for (int i = 0; i <= 120; i++) {
+            for (int j = 0; j <= 120; j++) {
+                const Point3 target{40.0f + i, 0.0f, -160.0f + j};
+                // The primary ray must reach the floor clear of the sphere.
+                if (*passes(eye, target, Distance(eye, target)) < radius + 0.5) continue;
+                Point3 direction = target - eye;
+                direction.Normalize();
+                QelRGB colour;
+                float distance;
+                QelTraceRecord record;
+                world.tracer->TraceRayRecord(colour, {eye, direction}, distance, 0, record);
+                ASSERT_EQ(record.material, plane->material);
+                if (!mirrorFloor) {
+                    const double miss = *passes(target, lamp, Distance(target, lamp));
+                    if (std::fabs(miss - radius) < 0.5) continue;  // the shadow's edge
+                    const bool lit = miss > radius;
+                    shadowed += !lit;
+                    checked++;
+                    wrong += lit != (record.lightMask == 1u);
+                } else {
+                    const Point3 bounce = target + Point3{direction.x, -direction.y, direction.z} * 1000.0f;
+                    if (*passes(target, bounce, 1000.0) < radius + 0.5) continue;
+                    checked++;
+                    wrong += std::fabs(colour.r - 0.5f * sky.r) > 1e-5f || std::fabs(colour.b - 0.5f * sky.b) > 1e-5f;
+                }
+            }
+        }
+        EXPECT_GT(checked, 5000);
+        if (!mirrorFloor) {
+            EXPECT_GT(shadowed, 200);
+        }
+        EXPECT_EQ(wrong, 0);
+    }
 }
