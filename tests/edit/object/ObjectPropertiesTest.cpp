@@ -18,6 +18,7 @@
 #include "model/Project.h"
 #include "platform/Dialog.h"
 #include "platform/headless/HeadlessBackend.h"
+#include "edit/base/ViewPane.h"
 #include "model/UndoList.h"
 #include "projectfile/ProjectFile.h"
 
@@ -401,7 +402,8 @@ std::string WriteTwoObjects(const std::string& folder, const std::string& name)
 } // namespace
 
 // A project file of two objects: No to "approve each one" adds both without
-// another word, the first edited with its components selected; the empty
+// another word, the first edited with its components selected and the views
+// framed on it; the empty
 // object edited before gives way. Read again,
 // Yes to approving each: the first is refused; the second's name is taken:
 // Yes replaces the existing object and clears the edited object's undo
@@ -413,9 +415,13 @@ TEST_F(ObjectProperties, ImportedProjectObjectsMergeAsTheUserAnswers)
     const std::string path = WriteTwoObjects(MakeTempFolder(), "parts.vqm");
     const std::string emptyName = edited->GetName();
     const int before = ObjectCount();
+    ViewPane* pane = editor->GetViewPane(0);
+    ASSERT_NE(pane, nullptr);
+    pane->view.size = 5000.0f;
     Answer(plat::IDNO);
     plat::Headless().QueuePick(path);
     EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    EXPECT_LT(pane->view.size, 100.0f);  // the views framed on the first one
     ASSERT_EQ(Boxes().size(), 1u);
     EXPECT_EQ(Boxes()[0].text, "This file contains several Objects.\nDo you want to approve the addition of each one?");
     // The edited object, new and never changed, gave way.
