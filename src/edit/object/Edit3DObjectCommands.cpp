@@ -324,7 +324,7 @@ int32_t Edit3D::ImportObjects(Project* source)
     SetObject(firstAdded);
     // The object came from another project's scale: frame every view on it,
     // so that it is seen however large or small it is.
-    for (int32_t i = 0; i < VisiblePaneCount(); i++)
+    for (int32_t i = 0; i < 4; i++)
         if (ViewPane* pane = GetViewPane(i)) pane->FrameBox(firstAdded, 1, 0);
     redrawViews = true;
     // The empty object the project started with gives way, unless the user

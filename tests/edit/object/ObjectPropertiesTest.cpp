@@ -21,6 +21,7 @@
 #include "edit/base/ViewPane.h"
 #include "model/UndoList.h"
 #include "projectfile/ProjectFile.h"
+#include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,9 @@ protected:
     {
         ShellTest::SetUp();
         SetDialogResponder(nullptr);
+        // The views redraw after an import into a recording drawer.
+        theDrawers.openGLDrawing = true;
+        theDrawers.screenDrawer = &screen;
         Build(1000, 800);
         theFrame->SetEditMode(EDIT_OBJECT, true);
         editor = static_cast<Edit3D*>(theGraphicsWindow->currentEditor);
@@ -77,6 +81,7 @@ protected:
     }
     void Script(const std::vector<DialogAction>& actions) { plat::Headless().QueueDialogActions(actions); }
 
+    RecordingDrawer screen;
     Project project;
     Project* keptProject = nullptr;
     Edit3D* editor = nullptr;
