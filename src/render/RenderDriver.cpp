@@ -155,6 +155,7 @@ void RenderFrameBody(Renderer* r)
         context.view = theRender.pane.get();
         context.drawnDocument = context.editedDocument = r->document;
         context.clay = theRender.clay;
+        context.render = true;
         r->document->DrawInPasses(drawer, &context, 2);
     }
     if (drawer) drawer->EndFrame();

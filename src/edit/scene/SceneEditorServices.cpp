@@ -63,12 +63,17 @@ public:
         const ViewPane* pane = PaneOf(view);
         return pane ? pane->GetViewType() : SceneViews::ViewType(view);
     }
-    // The "Fog" and "Shadows" viewport preferences of the panes. A pick draws
-    // no shadow volumes: they are not what the user points at.
-    bool FogPreference(PassContext* view) override { return PaneOf(view) && theViewOptions.workspace.fog; }
+    // The "Fog" and "Shadows" viewport preferences of the panes; a render
+    // follows them too, so that it shows the fog and the shadow volumes the
+    // camera pane shows. A pick draws no shadow volumes: they are not what
+    // the user points at.
+    bool FogPreference(PassContext* view) override
+    {
+        return (PaneOf(view) || Rendering(view)) && theViewOptions.workspace.fog;
+    }
     bool ShadowsPreference(PassContext* view) override
     {
-        return PaneOf(view) && theViewOptions.workspace.shadows && theDrawers.pickMode == 0;
+        return (PaneOf(view) || Rendering(view)) && theViewOptions.workspace.shadows && theDrawers.pickMode == 0;
     }
     Element* LooksThrough(PassContext* view) override
     {
@@ -118,6 +123,7 @@ private:
     static EditScene* SceneEditor() { return theGraphicsWindow ? theGraphicsWindow->sceneEditor.get() : nullptr; }
     // The graphics window's pane the scene is drawn in; null for any other
     // view (a render's own, a pick's).
+    static bool Rendering(PassContext* view) { return view && view->render; }
     static ViewPane* PaneOf(PassContext* view)
     {
         GraphicsWindow* g = theGraphicsWindow;
