@@ -462,6 +462,38 @@ TEST_F(GdiDrawer, ALightWithoutRayTracedShadowsCastsVolumeShadowsOnTheFloor)
     }
 }
 
+// With fog on, a surface moves toward the fog colour with its distance
+// from the eye: a red square 200 units away takes a fifth of the white fog,
+// one 800 away four fifths, over a fog from 0 to 1000 at full density.
+TEST_F(GdiDrawer, FogMovesSurfacesTowardItsColourWithDistance)
+{
+    Bind(100, 75);
+    drawer.CreateRenderers();
+    ASSERT_NE(drawer.GetRasteriser(), nullptr);
+    FrameView pane;
+    pane.x1 = 100, pane.y1 = 75, pane.scale = 200.0f;
+    drawer.BeginFrame(&pane);
+    drawer.SetFogRange(0.0f, 1000.0f);
+    drawer.SetFogColour(0xFFFFFFFF);
+    drawer.SetFogDensityPercent(100);
+    drawer.SetFogOption(false);
+    drawer.SetFog(true);
+    drawer.SetColourBytes(255, 0, 0);
+    for (const float x : {-40.0f, 10.0f}) {
+        const float z = x < 0 ? -200.0f : -800.0f;
+        drawer.Begin(DRAW_POLYGON);
+        for (const Point3& p : {Point3{x, -20, z}, Point3{x + 30, -20, z}, Point3{x + 30, 20, z}, Point3{x, 20, z}})
+            drawer.VertexV(&p);
+        drawer.End();
+    }
+    drawer.EndFrame();
+    const uint32_t nearer = Pixel(38, 37), farther = Pixel(62, 37);
+    EXPECT_EQ(nearer >> 16, 0xFFu);
+    EXPECT_NEAR(int((nearer >> 8) & 0xFF), 51, 3) << std::hex << nearer;
+    EXPECT_NEAR(int((farther >> 8) & 0xFF), 204, 3) << std::hex << farther;
+    EXPECT_EQ((farther >> 8) & 0xFF, farther & 0xFF);
+}
+
 TEST_F(GdiDrawer, CreatingRenderersListsAScanlineRendererOverANewEngine)
 {
     drawer.CreateRenderers();

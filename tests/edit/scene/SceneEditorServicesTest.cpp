@@ -11,6 +11,9 @@
 #include "anim/scene/SceneServices.h"
 #include "anim/tracks/Controller.h"
 #include "dialogs/DialogLauncher.h"
+#include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
+#include "model/ViewParams.h"
 #include "edit/base/CameraControl.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,29 @@
 #include <utility>
 
 namespace {
+
+// A render follows the workspace's "Fog" and "Shadows" preferences as the
+// panes do, so that fog and volume shadows reach the rendered image; a
+// context of neither (a thumbnail's) and a pick draw neither.
+TEST(SceneEditorServices, ARenderTakesTheFogAndShadowsPreferences)
+{
+    InstallSceneEditorServices();
+    const ViewOptionSets savedOptions = theViewOptions;
+    const int savedPick = theDrawers.pickMode;
+    PassContext render, other;
+    render.render = true;
+    for (const bool on : {false, true}) {
+        theViewOptions.workspace.fog = theViewOptions.workspace.shadows = on;
+        EXPECT_EQ(theSceneViews->FogPreference(&render), on);
+        EXPECT_EQ(theSceneViews->ShadowsPreference(&render), on);
+        EXPECT_FALSE(theSceneViews->FogPreference(&other));
+        EXPECT_FALSE(theSceneViews->ShadowsPreference(&other));
+    }
+    theDrawers.pickMode = 1;
+    EXPECT_FALSE(theSceneViews->ShadowsPreference(&render));
+    theDrawers.pickMode = savedPick;
+    theViewOptions = savedOptions;
+}
 
 TEST(SceneEditorServices, ElementAndKeyDialogsRunByTemplateAndCamerasOwnTheControl)
 {
