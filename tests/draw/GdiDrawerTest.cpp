@@ -419,7 +419,8 @@ TEST_F(GdiDrawer, ALightWithoutRayTracedShadowsCastsVolumeShadowsOnTheFloor)
         light.lastValue = 0;  // the scene's number of the light
         drawer.SetLight(0, 0, 0, &light);
         drawer.SetReceiveShadows(true);
-        drawer.SetColourBytes(255, 255, 255);
+        MaterialProperties material;
+        drawer.SetMaterialBoth(&material);
         auto square = [&](float x0, float x1, float y0, float y1, float z) {
             drawer.Begin(DRAW_POLYGON);
             for (const Point3& p : {Point3{x0, y0, z}, Point3{x1, y0, z}, Point3{x1, y1, z}, Point3{x0, y1, z}})
@@ -463,35 +464,47 @@ TEST_F(GdiDrawer, ALightWithoutRayTracedShadowsCastsVolumeShadowsOnTheFloor)
 }
 
 // With fog on, a surface moves toward the fog colour with its distance
-// from the eye: a red square 200 units away takes a fifth of the white fog,
-// one 800 away four fifths, over a fog from 0 to 1000 at full density.
+// from the eye: of a lit square 200 units away a fifth turns to the white
+// fog, of one 800 away four fifths, over a fog from 0 to 1000 at full
+// density. Each channel is compared with the same frame drawn without fog.
 TEST_F(GdiDrawer, FogMovesSurfacesTowardItsColourWithDistance)
 {
-    Bind(100, 75);
-    drawer.CreateRenderers();
-    ASSERT_NE(drawer.GetRasteriser(), nullptr);
-    FrameView pane;
-    pane.x1 = 100, pane.y1 = 75, pane.scale = 200.0f;
-    drawer.BeginFrame(&pane);
-    drawer.SetFogRange(0.0f, 1000.0f);
-    drawer.SetFogColour(0xFFFFFFFF);
-    drawer.SetFogDensityPercent(100);
-    drawer.SetFogOption(false);
-    drawer.SetFog(true);
-    drawer.SetColourBytes(255, 0, 0);
-    for (const float x : {-40.0f, 10.0f}) {
-        const float z = x < 0 ? -200.0f : -800.0f;
-        drawer.Begin(DRAW_POLYGON);
-        for (const Point3& p : {Point3{x, -20, z}, Point3{x + 30, -20, z}, Point3{x + 30, 20, z}, Point3{x, 20, z}})
-            drawer.VertexV(&p);
-        drawer.End();
+    uint32_t pixels[2][2];  // without and with fog; the nearer and the farther square
+    for (const bool fog : {false, true}) {
+        Bind(100, 75);
+        drawer.CreateRenderers();
+        ASSERT_NE(drawer.GetRasteriser(), nullptr);
+        FrameView pane;
+        pane.x1 = 100, pane.y1 = 75, pane.scale = 200.0f;
+        drawer.BeginFrame(&pane);
+        drawer.SetFogRange(0.0f, 1000.0f);
+        drawer.SetFogColour(0xFFFFFFFF);
+        drawer.SetFogDensityPercent(100);
+        drawer.SetFogOption(false);
+        drawer.SetFog(fog);
+        MaterialProperties material;
+        drawer.SetMaterialBoth(&material);
+        for (const float x : {-40.0f, 10.0f}) {
+            const float z = x < 0 ? -200.0f : -800.0f;
+            drawer.Begin(DRAW_POLYGON);
+            for (const Point3& p : {Point3{x, -20, z}, Point3{x + 30, -20, z}, Point3{x + 30, 20, z}, Point3{x, 20, z}})
+                drawer.VertexV(&p);
+            drawer.End();
+        }
+        drawer.EndFrame();
+        pixels[fog][0] = Pixel(38, 37);
+        pixels[fog][1] = Pixel(62, 37);
+        drawer.EndImage();
+        drawer.SetEngine(nullptr);
+        DeleteAllRenderers();
     }
-    drawer.EndFrame();
-    const uint32_t nearer = Pixel(38, 37), farther = Pixel(62, 37);
-    EXPECT_EQ(nearer >> 16, 0xFFu);
-    EXPECT_NEAR(int((nearer >> 8) & 0xFF), 51, 3) << std::hex << nearer;
-    EXPECT_NEAR(int((farther >> 8) & 0xFF), 204, 3) << std::hex << farther;
-    EXPECT_EQ((farther >> 8) & 0xFF, farther & 0xFF);
+    const float share[2] = {0.2f, 0.8f};
+    for (int square = 0; square < 2; square++)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int plain = int(pixels[0][square] >> shift & 0xFF), fogged = int(pixels[1][square] >> shift & 0xFF);
+            EXPECT_LT(plain, 200) << std::hex << pixels[0][square];  // room to move toward white
+            EXPECT_NEAR(fogged, plain + (255 - plain) * share[square], 2) << square << " " << shift;
+        }
 }
 
 TEST_F(GdiDrawer, CreatingRenderersListsAScanlineRendererOverANewEngine)

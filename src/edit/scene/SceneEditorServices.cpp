@@ -63,17 +63,20 @@ public:
         const ViewPane* pane = PaneOf(view);
         return pane ? pane->GetViewType() : SceneViews::ViewType(view);
     }
-    // The "Fog" and "Shadows" viewport preferences of the panes; a render
-    // follows them too, so that it shows the fog and the shadow volumes the
-    // camera pane shows. A pick draws no shadow volumes: they are not what
-    // the user points at.
+    // The "Fog" and "Shadows" viewport preferences of the panes. A render
+    // takes those its own view was set up with (the file output's, for Render
+    // Image and movies), so that its image shows fog and volume shadows. A
+    // pick draws no shadow volumes: they are not what the user points at.
     bool FogPreference(PassContext* view) override
     {
-        return (PaneOf(view) || Rendering(view)) && theViewOptions.workspace.fog;
+        if (PaneOf(view)) return theViewOptions.workspace.fog;
+        return Rendering(view) && theViewOptions.drawing.fog;
     }
     bool ShadowsPreference(PassContext* view) override
     {
-        return (PaneOf(view) || Rendering(view)) && theViewOptions.workspace.shadows && theDrawers.pickMode == 0;
+        if (theDrawers.pickMode != 0) return false;
+        if (PaneOf(view)) return theViewOptions.workspace.shadows;
+        return Rendering(view) && theViewOptions.drawing.shadows;
     }
     Element* LooksThrough(PassContext* view) override
     {

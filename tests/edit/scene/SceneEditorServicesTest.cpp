@@ -25,9 +25,9 @@
 
 namespace {
 
-// A render follows the workspace's "Fog" and "Shadows" preferences as the
-// panes do, so that fog and volume shadows reach the rendered image; a
-// context of neither (a thumbnail's) and a pick draw neither.
+// A render follows the "Fog" and "Shadows" options its view was set up with
+// (the drawing switches), so that fog and volume shadows reach the rendered
+// image; a context of neither pane nor render and a pick draw neither.
 TEST(SceneEditorServices, ARenderTakesTheFogAndShadowsPreferences)
 {
     InstallSceneEditorServices();
@@ -36,7 +36,8 @@ TEST(SceneEditorServices, ARenderTakesTheFogAndShadowsPreferences)
     PassContext render, other;
     render.render = true;
     for (const bool on : {false, true}) {
-        theViewOptions.workspace.fog = theViewOptions.workspace.shadows = on;
+        theViewOptions.drawing.fog = theViewOptions.drawing.shadows = on;
+        theViewOptions.workspace.fog = theViewOptions.workspace.shadows = !on;
         EXPECT_EQ(theSceneViews->FogPreference(&render), on);
         EXPECT_EQ(theSceneViews->ShadowsPreference(&render), on);
         EXPECT_FALSE(theSceneViews->FogPreference(&other));
