@@ -15,6 +15,7 @@
 #include "edit/base/GraphicsWindow.h"
 #include "edit/base/ViewPane.h"
 #include "foundation/ProgramSwitches.h"
+#include "model/ProjectedView.h"
 #include "model/Project.h"
 #include "model/ViewParams.h"
 
@@ -61,7 +62,12 @@ public:
     int32_t ViewType(PassContext* view) override
     {
         const ViewPane* pane = PaneOf(view);
-        return pane ? pane->GetViewType() : SceneViews::ViewType(view);
+        if (pane) return pane->GetViewType();
+        // A render's own view: the type of the view it renders, so that a
+        // camera's render shows the scene's fog and background.
+        if (Rendering(view))
+            if (const auto* rendered = dynamic_cast<const ProjectedView*>(view->view)) return rendered->view.viewType;
+        return SceneViews::ViewType(view);
     }
     // The "Fog" and "Shadows" viewport preferences of the panes. A render
     // takes those its own view was set up with (the file output's, for Render

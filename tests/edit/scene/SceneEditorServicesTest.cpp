@@ -13,6 +13,7 @@
 #include "dialogs/DialogLauncher.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
+#include "model/ProjectedView.h"
 #include "model/ViewParams.h"
 #include "edit/base/CameraControl.h"
 
@@ -25,16 +26,24 @@
 
 namespace {
 
-// A render follows the "Fog" and "Shadows" options its view was set up with
-// (the drawing switches), so that fog and volume shadows reach the rendered
-// image; a context of neither pane nor render and a pick draw neither.
-TEST(SceneEditorServices, ARenderTakesTheFogAndShadowsPreferences)
+// A render has the type of the view it renders and follows the "Fog" and
+// "Shadows" options that view was set up with (the drawing switches), so
+// that fog and volume shadows reach the rendered image; a context of neither
+// pane nor render and a pick draw neither.
+TEST(SceneEditorServices, ARenderTakesItsViewsTypeAndItsFogAndShadowsSwitches)
 {
     InstallSceneEditorServices();
     const ViewOptionSets savedOptions = theViewOptions;
     const int savedPick = theDrawers.pickMode;
+    ProjectedView rendered;
+    rendered.view.viewType = VIEW_CAMERA;
     PassContext render, other;
     render.render = true;
+    render.view = &rendered;
+    other.view = &rendered;
+    // The type of the view rendered, for the camera's fog and background.
+    EXPECT_EQ(theSceneViews->ViewType(&render), VIEW_CAMERA);
+    EXPECT_NE(theSceneViews->ViewType(&other), VIEW_CAMERA);
     for (const bool on : {false, true}) {
         theViewOptions.drawing.fog = theViewOptions.drawing.shadows = on;
         theViewOptions.workspace.fog = theViewOptions.workspace.shadows = !on;
