@@ -156,6 +156,7 @@ void RenderFrameBody(Renderer* r)
         context.drawnDocument = context.editedDocument = r->document;
         context.clay = theRender.clay;
         context.render = true;
+        context.renderViewType = theRender.pane ? theRender.pane->view.viewType : 0;
         r->document->DrawInPasses(drawer, &context, 2);
     }
     if (drawer) drawer->EndFrame();

@@ -15,7 +15,6 @@
 #include "edit/base/GraphicsWindow.h"
 #include "edit/base/ViewPane.h"
 #include "foundation/ProgramSwitches.h"
-#include "model/ProjectedView.h"
 #include "model/Project.h"
 #include "model/ViewParams.h"
 
@@ -65,9 +64,7 @@ public:
         if (pane) return pane->GetViewType();
         // A render's own view: the type of the view it renders, so that a
         // camera's render shows the scene's fog and background.
-        if (Rendering(view))
-            if (const auto* rendered = dynamic_cast<const ProjectedView*>(view->view)) return rendered->view.viewType;
-        return SceneViews::ViewType(view);
+        return Rendering(view) ? view->renderViewType : SceneViews::ViewType(view);
     }
     // The "Fog" and "Shadows" viewport preferences of the panes. A render
     // takes those its own view was set up with (the file output's, for Render

@@ -13,7 +13,6 @@
 #include "dialogs/DialogLauncher.h"
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
-#include "model/ProjectedView.h"
 #include "model/ViewParams.h"
 #include "edit/base/CameraControl.h"
 
@@ -35,12 +34,9 @@ TEST(SceneEditorServices, ARenderTakesItsViewsTypeAndItsFogAndShadowsSwitches)
     InstallSceneEditorServices();
     const ViewOptionSets savedOptions = theViewOptions;
     const int savedPick = theDrawers.pickMode;
-    ProjectedView rendered;
-    rendered.view.viewType = VIEW_CAMERA;
     PassContext render, other;
     render.render = true;
-    render.view = &rendered;
-    other.view = &rendered;
+    render.renderViewType = other.renderViewType = VIEW_CAMERA;
     // The type of the view rendered, for the camera's fog and background.
     EXPECT_EQ(theSceneViews->ViewType(&render), VIEW_CAMERA);
     EXPECT_NE(theSceneViews->ViewType(&other), VIEW_CAMERA);
