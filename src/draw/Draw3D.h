@@ -79,6 +79,8 @@ struct PassContext {
     EditableScreen* editedDocument = nullptr;
     bool clay = false;              // surfaces in the modelling-clay material
     bool materialOverride = false;  // the draw arrays' material override
+    bool render = false;            // a render's own frame, not a window's pane
+    int32_t renderViewType = 0;     // in a render, the type of the view rendered
     // The drawer's own passes (bit p for pass p) anything of the drawn
     // document needs, as the document's DrawPrePass found them for this
     // drawer; DrawInPasses neither sets up nor draws the others. Pass 0 and

@@ -181,6 +181,15 @@ void ShapeDrawList::ComputeLoop(int index, const Float4x4& k)
     loop.clippedCount = vertexCount - copyFirst;
 }
 
+// Every polygon of a volume is marked as a shadow-volume face: a scanline
+// engine counts it for the drawer's selected light instead of painting it;
+// other drawers show it as it is.
+static void BeginVolumeFace(Draw3D& drawer)
+{
+    drawer.Begin(DRAW_POLYGON);
+    drawer.SetPolygonFlag(true);
+}
+
 void ShapeDrawList::DrawLoop(Draw3D& drawer, int index)
 {
     const ShapeDrawPrimitive& loop = loops[index];
@@ -210,7 +219,7 @@ void ShapeDrawList::DrawLoop(Draw3D& drawer, int index)
     auto vertex = [&](const Point3& p) { drawer.VertexV(&p); };
     auto atInfinity = [&](const Point3& d) { drawer.Vertex4(&d, 0.0f); };
     auto triangle = [&](const Point3& a, const Point3& b, const Point3& c) {
-        drawer.Begin(DRAW_POLYGON);
+        BeginVolumeFace(drawer);
         vertex(a);
         vertex(b);
         vertex(c);
@@ -219,7 +228,7 @@ void ShapeDrawList::DrawLoop(Draw3D& drawer, int index)
     // A piece from the cap centre through a near-plane point out to infinity,
     // closing the cap where cut sweeps give way to unbounded ones.
     auto transition = [&](const Point3& capPoint, const Point3& away) {
-        drawer.Begin(DRAW_POLYGON);
+        BeginVolumeFace(drawer);
         vertex(centre);
         vertex(capPoint);
         atInfinity(away);
@@ -236,7 +245,7 @@ void ShapeDrawList::DrawLoop(Draw3D& drawer, int index)
         };
         for (int i = 0, p = first + count - 1; i < count; p = first + i, i++) {
             const int c = first + i;
-            drawer.Begin(DRAW_POLYGON);
+            BeginVolumeFace(drawer);
             vertex(positions[p]);
             sweepEnd(p);
             sweepEnd(c);
@@ -247,7 +256,7 @@ void ShapeDrawList::DrawLoop(Draw3D& drawer, int index)
         // 10. The near cap: whole when every sweep is cut, else piece by piece.
         if (!anyInfinite) {
             drawer.SetColour4f(0.0f, 1.0f, 0.0f, 0.3f);
-            drawer.Begin(DRAW_POLYGON);
+            BeginVolumeFace(drawer);
             for (int v = first + count - 1; v >= first; v--) vertex(capPoints[v]);
             drawer.End();
             return;
@@ -280,7 +289,7 @@ void ShapeDrawList::DrawLoop(Draw3D& drawer, int index)
     for (int i = 0, p = first + count - 1; i < count; p = first + i, i++) {
         const int c = first + i;
         if (vertexMarks[p] == SHADOW_MARK_UNSEEN || vertexMarks[c] == SHADOW_MARK_UNSEEN) continue;
-        drawer.Begin(DRAW_POLYGON);
+        BeginVolumeFace(drawer);
         vertex(capPoints[p]);
         atInfinity(directions[p]);
         atInfinity(directions[c]);

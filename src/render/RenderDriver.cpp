@@ -161,6 +161,8 @@ void RenderFrameBody(Renderer* r)
         context.drawnDocument = context.editedDocument = r->document;
         context.clay = theRender.clay;
         drawer->SetRendering(true);
+        context.render = true;
+        context.renderViewType = theRender.pane ? theRender.pane->view.viewType : 0;
         r->document->DrawInPasses(drawer, &context, 2);
     }
     if (drawer) drawer->EndFrame();

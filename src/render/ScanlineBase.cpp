@@ -265,6 +265,7 @@ void ScanlineBase::AddLight(float x, float y, float z, const LightParameters* li
     made->randomSampling = light->monteCarlo;
     made->firstSamples = light->minSamples;
     made->fullSamples = light->maxSamples;
+    made->lightId = light->lastValue;  // the scene's number of the light
     made->source = light;
     made->next = lights;
     lights = made.release();

@@ -6,6 +6,8 @@
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"
 #include "draw/Material.h"
+#include "mesh/ShapeDrawList.h"
+#include "model/LightParameters.h"
 #include "render/Renderer.h"
 #include "render/ScanlineBase.h"
 #include "support/Headless.h"
@@ -378,6 +380,131 @@ TEST_F(GdiDrawer, PolygonsReachTheImageThroughItsOwnEngineWithDepth)
     EXPECT_EQ(Pixel(52, 39), 0x0000FFu);
     EXPECT_EQ(CountOf(0xFF0000) + CountOf(0x0000FF), 50 * 25);
     EXPECT_EQ(drawer.GetRasteriser()->frameCount, 3);  // one triangle and the square's two
+}
+
+// A light with shadows on and ray-traced shadows off shadows what lies inside
+// the volumes the scene's shadow lists draw for it: a square blocker 20
+// units above a floor, lit obliquely, darkens the floor where its volume
+// reaches it and nowhere else. The volume comes through the shadow-volume
+// drawer and the drawer's light selection, as a scene sends it.
+TEST_F(GdiDrawer, ALightWithoutRayTracedShadowsCastsVolumeShadowsOnTheFloor)
+{
+    struct Case {
+        const char* what;
+        int selected;      // the light number the volume is drawn for
+        bool castShadow;   // the light's shadow switch
+        bool shadowed;     // the floor under the volume is dark
+    };
+    const Case cases[] = {
+        {"the volume of the light", 0, true, true},
+        {"a volume of no light of the frame", 5, true, false},
+        {"a light without shadows", 0, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Bind(100, 75);
+        drawer.CreateRenderers();
+        ASSERT_NE(drawer.GetRasteriser(), nullptr);
+        FrameView pane;  // 200 units across 100 pixels: column 50 + x / 2
+        pane.x1 = 100, pane.y1 = 75, pane.scale = 200.0f;
+        drawer.BeginFrame(&pane);
+        const float s = std::sqrt(0.5f);
+        const Point3 away{-s, 0.0f, -s};  // the light's rays: down and to the left
+        LightParameters light;
+        light.kind = LIGHT_INFINITE;
+        light.direction = away;
+        light.castShadow = c.castShadow;
+        light.rayTracedShadow = false;
+        light.percentShadow = 100;
+        light.lastValue = 0;  // the scene's number of the light
+        drawer.SetLight(0, 0, 0, &light);
+        drawer.SetReceiveShadows(true);
+        MaterialProperties material;
+        drawer.SetMaterialBoth(&material);
+        auto square = [&](float x0, float x1, float y0, float y1, float z) {
+            drawer.Begin(DRAW_POLYGON);
+            for (const Point3& p : {Point3{x0, y0, z}, Point3{x1, y0, z}, Point3{x1, y1, z}, Point3{x0, y1, z}})
+                drawer.VertexV(&p);
+            drawer.End();
+        };
+        square(-80, 80, -25, 25, 0);    // the floor
+        square(-10, 10, -10, 10, 20);   // the blocker
+        // The blocker's outline swept along the light's rays.
+        ShapeDrawList list;
+        const int loop = list.AddLoop(away, true);
+        for (const Point3& p : {Point3{-10, -10, 20}, Point3{10, -10, 20}, Point3{10, 10, 20}, Point3{-10, 10, 20}}) {
+            if (list.vertexCount >= list.vertexCapacity) list.GrowVertices();
+            list.positions[list.vertexCount] = p;
+            list.directions[list.vertexCount] = away;
+            list.vertexCount++;
+            list.loops[loop].vertexCount++;
+        }
+        list.loopCount++;
+        drawer.SelectRasteriserLight(c.selected);
+        list.DrawShadowVolumes(drawer);
+        drawer.SelectRasteriserLight(-1);
+        drawer.EndFrame();
+
+        // The shadow falls 20 units to the left of the blocker: x -30..-10.
+        const uint32_t lit = Pixel(70, 37), shade = Pixel(40, 37);
+        EXPECT_NE(lit, 0u);
+        EXPECT_EQ(Pixel(25, 37), lit);          // the floor left of the shadow
+        EXPECT_EQ(Pixel(50, 37), lit);          // the blocker's top, lit
+        EXPECT_EQ(Pixel(40, 27), lit);          // the floor beside the shadow
+        if (c.shadowed)
+            EXPECT_LT(shade & 0xFF, (lit & 0xFF) / 2) << std::hex << shade << " against " << lit;
+        else
+            EXPECT_EQ(shade, lit);
+        // The volume's faint faces paint nothing over the background.
+        EXPECT_EQ(Pixel(5, 37), 0u);
+        drawer.EndImage();
+        drawer.SetEngine(nullptr);
+        DeleteAllRenderers();
+    }
+}
+
+// With fog on, a surface moves toward the fog colour with its distance
+// from the eye: of a lit square 200 units away a fifth turns to the white
+// fog, of one 800 away four fifths, over a fog from 0 to 1000 at full
+// density. Each channel is compared with the same frame drawn without fog.
+TEST_F(GdiDrawer, FogMovesSurfacesTowardItsColourWithDistance)
+{
+    uint32_t pixels[2][2];  // without and with fog; the nearer and the farther square
+    for (const bool fog : {false, true}) {
+        Bind(100, 75);
+        drawer.CreateRenderers();
+        ASSERT_NE(drawer.GetRasteriser(), nullptr);
+        FrameView pane;
+        pane.x1 = 100, pane.y1 = 75, pane.scale = 200.0f;
+        drawer.BeginFrame(&pane);
+        drawer.SetFogRange(0.0f, 1000.0f);
+        drawer.SetFogColour(0xFFFFFFFF);
+        drawer.SetFogDensityPercent(100);
+        drawer.SetFogOption(false);
+        drawer.SetFog(fog);
+        MaterialProperties material;
+        drawer.SetMaterialBoth(&material);
+        for (const float x : {-40.0f, 10.0f}) {
+            const float z = x < 0 ? -200.0f : -800.0f;
+            drawer.Begin(DRAW_POLYGON);
+            for (const Point3& p : {Point3{x, -20, z}, Point3{x + 30, -20, z}, Point3{x + 30, 20, z}, Point3{x, 20, z}})
+                drawer.VertexV(&p);
+            drawer.End();
+        }
+        drawer.EndFrame();
+        pixels[fog][0] = Pixel(38, 37);
+        pixels[fog][1] = Pixel(62, 37);
+        drawer.EndImage();
+        drawer.SetEngine(nullptr);
+        DeleteAllRenderers();
+    }
+    const float share[2] = {0.2f, 0.8f};
+    for (int square = 0; square < 2; square++)
+        for (int shift = 0; shift < 24; shift += 8) {
+            const int plain = int(pixels[0][square] >> shift & 0xFF), fogged = int(pixels[1][square] >> shift & 0xFF);
+            EXPECT_LT(plain, 200) << std::hex << pixels[0][square];  // room to move toward white
+            EXPECT_NEAR(fogged, plain + (255 - plain) * share[square], 2) << square << " " << shift;
+        }
 }
 
 TEST_F(GdiDrawer, CreatingRenderersListsAScanlineRendererOverANewEngine)

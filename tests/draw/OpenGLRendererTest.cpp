@@ -9,6 +9,7 @@
 #include "model/ComponentDrawOptions.h"
 #include "model/Object.h"
 #include "model/Project.h"
+#include "model/CylinderCom.h"
 #include "model/SphereCom.h"
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
@@ -250,12 +251,13 @@ TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderers)
     EXPECT_GE(same, 320 * 240 * 99 / 100);
 }
 
-// A sphere and two boxes overlapping it at 640 x 480, lit by the two
-// default lights, without anti-aliasing: the scanline renderer's alpha image
-// agrees with this renderer's on 99.5 % of the pixels. Its depth is the
+// A sphere, a box and a cylinder overlapping it at 640 x 480, lit by the
+// two default lights, without anti-aliasing: the scanline renderer's alpha
+// image agrees with this renderer's on 99.5 % of the pixels, and their depth
+// images within 2 grey levels wherever both are covered. The depth is the
 // surface's distance: 95 at the sphere's front (radius 5, 100 away) is grey
-// (95 - 90) x 255 / 20. (This renderer's depth image of an orthographic view
-// is one grey all over, so the two depths are not compared here.)
+// (95 - 90) x 255 / 20 in both, though the orthographic view's own planes
+// lie thousands of units apart.
 TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderersAt640By480)
 {
     Object object("three");
@@ -265,16 +267,18 @@ TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderersAt640By480)
     sphere->latitudeDivisions = 16;
     sphere->Build();
     object.AddComponent(sphere);
-    const struct {
-        float half, x, y, z;
-    } boxes[] = {{2.0f, -3.0f, 1.5f, 1.0f}, {1.5f, 3.0f, -2.0f, -1.0f}};
-    for (const auto& b : boxes) {
-        auto* box = new TestShape(SHAPE_MESH, b.half);
-        box->Build();
-        box->mesh->SetMaterial(&material);
-        box->Translate({b.x, b.y, b.z});
-        object.AddComponent(box);
-    }
+    auto* box = new TestShape(SHAPE_MESH, 2.0f);
+    box->Build();
+    box->mesh->SetMaterial(&material);
+    box->Translate({-3.0f, 1.5f, 1.0f});
+    object.AddComponent(box);
+    auto* cylinder = new CylinderCom;
+    cylinder->diameter = cylinder->topDiameter = 3.0f;
+    cylinder->length = 5.0f;
+    cylinder->longitudeDivisions = 24;
+    cylinder->Build();
+    cylinder->Translate({3.0f, -4.5f, -1.0f});
+    object.AddComponent(cylinder);
     int32_t surface = 480;
     Draw3DGDI gdi(&surface);
     gdi.CreateRenderers();
@@ -289,9 +293,12 @@ TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderersAt640By480)
     spec.SetSize(640, 480);
     spec.wantAlpha = spec.wantDepth = true;
     spec.depthNear = 90.0f, spec.depthFar = 110.0f;
+    // The scanline renderer, the ray tracer, then the OpenGL renderer.
+    ASSERT_EQ(RendererList.size(), 3u);
+    Renderer* const compared[2] = {RendererList.front(), RendererList.back()};
     RenderImages images[2];
     for (int i = 0; i < 2; i++) {
-        CurrentRenderer = RendererList[size_t(i)];
+        CurrentRenderer = compared[i];
         ASSERT_TRUE(CurrentRenderer->Install(&spec)) << i;
         ASSERT_TRUE(LaunchRender(nullptr, nullptr, &object, &spec, &view, &options, &images[i], 0, false));
         CurrentRenderer->End();
@@ -308,8 +315,21 @@ TEST_F(OpenGLRendererTest, ItsAlphaAgreesWithTheScanlineRenderersAt640By480)
         }
     EXPECT_GT(covered, 640 * 480 / 10);
     EXPECT_GE(same * 1000, 640 * 480 * 995);
-    EXPECT_NEAR(images[0].slot[2]->Row(240)[320 * 4], 63, 1);
-    EXPECT_EQ(images[0].slot[2]->Row(2)[2 * 4], 255);
+    int both = 0, apart = 0, worst = 0;
+    for (int y = 0; y < 480; y++)
+        for (int x = 0; x < 640; x++) {
+            if (images[0].slot[1]->Row(y)[x * 4] != 0 || images[1].slot[1]->Row(y)[x * 4] != 0) continue;
+            const int d = std::abs(images[0].slot[2]->Row(y)[x * 4] - images[1].slot[2]->Row(y)[x * 4]);
+            both++;
+            apart += d > 2;
+            worst = std::max(worst, d);
+        }
+    EXPECT_GT(both, 640 * 480 / 10);
+    EXPECT_EQ(apart, 0) << "the largest difference is " << worst;
+    for (const RenderImages& image : images) {
+        EXPECT_NEAR(image.slot[2]->Row(240)[320 * 4], 63, 1);
+        EXPECT_EQ(image.slot[2]->Row(2)[2 * 4], 255);
+    }
 }
 
 // What the editors draw to work with stays out of a render: a selected sphere,

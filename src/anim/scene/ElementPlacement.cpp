@@ -244,7 +244,12 @@ void Element::DrawDrawLists(Draw3D* drawer, int mode, int pass)
     if (BeginDraw(drawer, mode != 0, pass)) {
         const bool picking = theDrawers.pickMode == kPickElements;
         if (picking) drawer->CurrentPick() = PickHit();
-        for (auto& list : shadowLists) list->DrawShadowVolumes(*drawer);
+        // Each list's faces count for its own light in a scanline engine.
+        for (auto& list : shadowLists) {
+            drawer->SelectRasteriserLight(list->lightIndex);
+            list->DrawShadowVolumes(*drawer);
+        }
+        drawer->SelectRasteriserLight(-1);
         if (picking) drawer->CurrentPick() = PickHit();
         drawer->PopMatrix();
     }

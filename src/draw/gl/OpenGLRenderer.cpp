@@ -9,6 +9,7 @@
 #include "render/RenderDriver.h"
 
 #include <algorithm>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -132,7 +133,21 @@ bool FrameBufferTarget::ReadDepth(RenderOutput* output, int32_t w, int32_t h, in
                 // The drawer keeps 1 at the near end and 0 at the far end.
                 const double d = depth[x];
                 double value;
-                if (perspective) {
+                if (projectionKnown && d > 0.0) {
+                    // Back to normalised device z (the depth range runs
+                    // from 1 at z = -1 to 0 at z = 1), then to the eye's z
+                    // through the projection's third column.
+                    const double zn = 1.0 - 2.0 * d;
+                    const double a = projection[10], b = projection[14];
+                    double eyeZ;
+                    if (projection[11] != 0.0f)  // perspective: zn = (a z + b) / -z
+                        eyeZ = zn + a != 0.0 ? -b / (zn + a) : -farZ;
+                    else
+                        eyeZ = a != 0.0 ? (zn - b) / a : -farZ;
+                    value = (-eyeZ - nearZ) / (farZ - nearZ) * 255.0;
+                } else if (projectionKnown) {
+                    value = 255.0;  // nothing drawn: behind everything
+                } else if (perspective) {
                     const double z = 1.0 / (d * (1.0 / nearZ - 1.0 / farZ) + 1.0 / farZ);
                     value = (z - nearZ) / (farZ - nearZ) * 255.0;
                 } else {
@@ -232,6 +247,13 @@ bool OpenGLRenderer::StartFrame()
     // The render's pane was set up after PrepareScene, from the render's
     // view options.
     ShowShadows = false;
+    // The drawer's frame is set up by now: its projection is the frame's.
+    // An orthographic view spans thousands of units around the scene, far
+    // more than the depth range, so the depth is linearised through it.
+    if (target && drawer) {
+        std::memcpy(target->projection, drawer->GetState().projection.m, sizeof target->projection);
+        target->projectionKnown = true;
+    }
     if (target && target->Bind(GL())) frameActive = true;
     startTick = float(plat::GetTickCount());
     return frameActive;

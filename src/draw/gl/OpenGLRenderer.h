@@ -38,6 +38,14 @@ struct FrameBufferTarget {
     // everything); rows go in at the column offset.
     bool ReadColour(RenderOutput* output, int32_t width, int32_t height, int32_t offset);
     bool ReadDepth(RenderOutput* output, int32_t width, int32_t height, int32_t offset);
+
+    // The projection the frame was drawn with (column-major, as OpenGL
+    // keeps it). Known, the depth read back is turned into the distance
+    // along the view through it, whatever near and far planes the view
+    // chose; unknown, the view's planes are taken to be the output's depth
+    // range.
+    bool projectionKnown = false;
+    float projection[16] = {};
 };
 
 class OpenGLRenderer : public Renderer {

@@ -9,6 +9,7 @@
 #include "draw/soft/ScanlineRenderer.h"
 #include "foundation/ProgramSwitches.h"
 #include "qel/QelScanline.h"
+#include "render/ScanlineLight.h"
 #include "render/Scanline.h"
 
 #include <algorithm>
@@ -307,7 +308,9 @@ int Draw3DGDI::SetTextureUnitMode(int mode)
 
 bool Draw3DGDI::SetPolygonFlag(bool on)
 {
-    if (rasteriser) rasteriser->polygonFlag = on;
+    // The primitive begun last is a face of a shadow volume: the engine
+    // counts it for the current light instead of drawing it. Begin clears it.
+    if (rasteriser) rasteriser->polygonFlag = rasteriser->primitiveFlags[3] = on;
     return on;
 }
 
@@ -336,10 +339,18 @@ bool Draw3DGDI::SetFog(bool on)
     return previous;
 }
 
-void Draw3DGDI::SelectRasteriserLight(int)
+void Draw3DGDI::SelectRasteriserLight(int light)
 {
-    // The engine keeps no numbered light records yet; no light is selected.
-    if (rasteriser) rasteriser->currentLight = nullptr;
+    // Shadow-volume faces drawn next count for this light; a negative number
+    // (or one no light of the frame has) selects none.
+    if (!rasteriser) return;
+    rasteriser->currentLight = nullptr;
+    if (light < 0) return;
+    for (ScanlineLight* l = rasteriser->lights; l; l = l->next)
+        if (l->lightId == light) {
+            rasteriser->currentLight = l->source;
+            return;
+        }
 }
 
 void Draw3DGDI::SetLight(float x, float y, float z, const LightParameters* light)

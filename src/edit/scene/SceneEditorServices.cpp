@@ -61,14 +61,25 @@ public:
     int32_t ViewType(PassContext* view) override
     {
         const ViewPane* pane = PaneOf(view);
-        return pane ? pane->GetViewType() : SceneViews::ViewType(view);
+        if (pane) return pane->GetViewType();
+        // A render's own view: the type of the view it renders, so that a
+        // camera's render shows the scene's fog and background.
+        return Rendering(view) ? view->renderViewType : SceneViews::ViewType(view);
     }
-    // The "Fog" and "Shadows" viewport preferences of the panes. A pick draws
-    // no shadow volumes: they are not what the user points at.
-    bool FogPreference(PassContext* view) override { return PaneOf(view) && theViewOptions.workspace.fog; }
+    // The "Fog" and "Shadows" viewport preferences of the panes. A render
+    // takes those its own view was set up with (the file output's, for Render
+    // Image and movies), so that its image shows fog and volume shadows. A
+    // pick draws no shadow volumes: they are not what the user points at.
+    bool FogPreference(PassContext* view) override
+    {
+        if (PaneOf(view)) return theViewOptions.workspace.fog;
+        return Rendering(view) && theViewOptions.drawing.fog;
+    }
     bool ShadowsPreference(PassContext* view) override
     {
-        return PaneOf(view) && theViewOptions.workspace.shadows && theDrawers.pickMode == 0;
+        if (theDrawers.pickMode != 0) return false;
+        if (PaneOf(view)) return theViewOptions.workspace.shadows;
+        return Rendering(view) && theViewOptions.drawing.shadows;
     }
     Element* LooksThrough(PassContext* view) override
     {
@@ -118,6 +129,7 @@ private:
     static EditScene* SceneEditor() { return theGraphicsWindow ? theGraphicsWindow->sceneEditor.get() : nullptr; }
     // The graphics window's pane the scene is drawn in; null for any other
     // view (a render's own, a pick's).
+    static bool Rendering(PassContext* view) { return view && view->render; }
     static ViewPane* PaneOf(PassContext* view)
     {
         GraphicsWindow* g = theGraphicsWindow;

@@ -11,6 +11,9 @@
 #include "anim/scene/SceneServices.h"
 #include "anim/tracks/Controller.h"
 #include "dialogs/DialogLauncher.h"
+#include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
+#include "model/ViewParams.h"
 #include "edit/base/CameraControl.h"
 
 #include <gtest/gtest.h>
@@ -21,6 +24,35 @@
 #include <utility>
 
 namespace {
+
+// A render has the type of the view it renders and follows the "Fog" and
+// "Shadows" options that view was set up with (the drawing switches), so
+// that fog and volume shadows reach the rendered image; a context of neither
+// pane nor render and a pick draw neither.
+TEST(SceneEditorServices, ARenderTakesItsViewsTypeAndItsFogAndShadowsSwitches)
+{
+    InstallSceneEditorServices();
+    const ViewOptionSets savedOptions = theViewOptions;
+    const int savedPick = theDrawers.pickMode;
+    PassContext render, other;
+    render.render = true;
+    render.renderViewType = other.renderViewType = VIEW_CAMERA;
+    // The type of the view rendered, for the camera's fog and background.
+    EXPECT_EQ(theSceneViews->ViewType(&render), VIEW_CAMERA);
+    EXPECT_NE(theSceneViews->ViewType(&other), VIEW_CAMERA);
+    for (const bool on : {false, true}) {
+        theViewOptions.drawing.fog = theViewOptions.drawing.shadows = on;
+        theViewOptions.workspace.fog = theViewOptions.workspace.shadows = !on;
+        EXPECT_EQ(theSceneViews->FogPreference(&render), on);
+        EXPECT_EQ(theSceneViews->ShadowsPreference(&render), on);
+        EXPECT_FALSE(theSceneViews->FogPreference(&other));
+        EXPECT_FALSE(theSceneViews->ShadowsPreference(&other));
+    }
+    theDrawers.pickMode = 1;
+    EXPECT_FALSE(theSceneViews->ShadowsPreference(&render));
+    theDrawers.pickMode = savedPick;
+    theViewOptions = savedOptions;
+}
 
 TEST(SceneEditorServices, ElementAndKeyDialogsRunByTemplateAndCamerasOwnTheControl)
 {
