@@ -80,10 +80,11 @@ void Scanline::EndFrame()
     for (auto* list : {&sceneActive, &backgroundActive, &cover, &layers}) list->clear();
 }
 
-void Scanline::PlanarFog(const ScanlineBase& e, float colour[3], float specularSum[3], const float position[3])
+// Moves a shaded colour toward the fog colour by how far the point lies
+// into the fog (at most the density); fully fogged, it is the fog colour
+// and carries no highlight.
+static void BlendFog(const ScanlineBase& e, float colour[3], float specularSum[3], float d)
 {
-    const float d = -position[2];
-    if (!(d > e.fogStart)) return;
     const float f = std::min((d - e.fogStart) / (e.fogEnd - e.fogStart), e.fogDensity);
     if (f < 1.0f) {
         for (int i = 0; i < 3; i++) {
@@ -98,23 +99,19 @@ void Scanline::PlanarFog(const ScanlineBase& e, float colour[3], float specularS
     }
 }
 
+void Scanline::PlanarFog(const ScanlineBase& e, float colour[3], float specularSum[3], const float position[3])
+{
+    const float d = -position[2];
+    if (!(d > e.fogStart)) return;
+    BlendFog(e, colour, specularSum, d);
+}
+
 void Scanline::RadialFog(const ScanlineBase& e, float colour[3], float specularSum[3], const float position[3])
 {
     const float q = position[0] * position[0] + position[1] * position[1] + position[2] * position[2];
     if (!(q > e.fogStart * e.fogStart)) return;
     const float d = std::sqrt(q);
-    const float f = std::min((d - e.fogStart) / (e.fogEnd - e.fogStart), e.fogDensity);
-    if (f < 1.0f) {
-        for (int i = 0; i < 3; i++) {
-            colour[i] = e.fogColour[i] * f + colour[i] * (1.0f - f);
-            specularSum[i] *= 1.0f - f;
-        }
-    } else {
-        for (int i = 0; i < 3; i++) {
-            colour[i] = e.fogColour[i];
-            specularSum[i] = 0.0f;
-        }
-    }
+    BlendFog(e, colour, specularSum, d);
 }
 
 void Scanline::StartTargetRow(uint32_t* row, int32_t y) const
