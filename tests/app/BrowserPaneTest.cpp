@@ -40,6 +40,19 @@ public:
     EditableScreen* shown = nullptr;
 };
 
+// The shown scroll each time the pane is drawn.
+class ScrollAtDraw : public RecordingDrawer {
+public:
+    explicit ScrollAtDraw(BrowserWindow* shown) : pane(shown) {}
+    DeviceContext BeginDraw(plat::Window* window) override
+    {
+        if (window == pane->GetHwnd()) scrolls.push_back(pane->ShownScroll());
+        return RecordingDrawer::BeginDraw(window);
+    }
+    BrowserWindow* pane;
+    std::vector<int> scrolls;
+};
+
 std::vector<std::string> Names(const BrowserThumbnail* head)
 {
     std::vector<std::string> out;
@@ -189,6 +202,26 @@ TEST_F(BrowserPane, AClickSelectsItsRowAndTheSelectedRowStillDragsTheList)
     Drag(50, rowTwoY, {{50, rowTwoY + 60}}, {50, rowTwoY + 60});
     EXPECT_TRUE(pane->ProjectList()->next->selected);
     EXPECT_EQ(pane->projectScroll, 60);
+
+    // Drawn at once only for a row that was not selected: the first move of
+    // the drag scrolls by 60, so a draw at the old scroll came before it.
+    ScrollAtDraw drawer(pane);
+    theDrawers.gdiDrawer = &drawer;
+    const struct {
+        int y;
+        std::vector<int> firstDraws;
+    } clicks[] = {{rowTwoY, {60}}, {pane->top - 21 - 40, {0, 60}}};
+    for (const auto& c : clicks) {
+        SCOPED_TRACE(c.y);
+        pane->SetScroll(0);
+        drawer.scrolls.clear();
+        Drag(50, c.y, {{50, c.y + 60}}, {50, c.y + 60});
+        EXPECT_EQ(pane->projectScroll, 60);
+        ASSERT_GE(drawer.scrolls.size(), c.firstDraws.size());
+        EXPECT_EQ(std::vector<int>(drawer.scrolls.begin(), drawer.scrolls.begin() + c.firstDraws.size()), c.firstDraws);
+    }
+    EXPECT_TRUE(pane->ProjectList()->selected);
+    theDrawers.gdiDrawer = nullptr;
 }
 
 TEST_F(BrowserPane, ALongNameTakesTheSmallerFontAndThenStartsAtTheMargin)

@@ -1,10 +1,12 @@
 // The object browser in the running program on a real X display: a folder of
 // 3D Studio files (ours and assimp's) shown as Disk thumbnails, a double
-// click on one showing its object, and its views moved, rotated and zoomed
-// by drags. Screenshots go to KX_SCREENSHOT_DIR when it is set.
+// click on one showing its object, its views moved, rotated and zoomed by
+// drags, and the files brought into the project by Object > Import.
+// Screenshots go to KX_SCREENSHOT_DIR when it is set.
 #include "FltkShellFixture.h"
 
 #include "app/BrowserPane.h"
+#include "app/FilePaths.h"
 #include "app/GuiColors.h"
 #include "edit/preview/EditBrowser.h"
 #include "formats/_3DSformat.h"
@@ -14,7 +16,9 @@
 #include "support/RunTool.h"
 
 #include <fstream>
+#include <functional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -39,6 +43,36 @@ protected:
                 differ += (uint32_t(p[2]) | uint32_t(p[1]) << 8 | uint32_t(p[0]) << 16) != (colour & 0xFFFFFF);
             }
         return double(differ) / (image.width * image.height);
+    }
+    void TearDown() override
+    {
+        unsetenv("KESTRIX_TOOLKIT_CHOOSER");
+        FltkShellTest::TearDown();
+    }
+    // Object > Import (Alt+J, I), the file's name typed into the toolkit's
+    // picker and Return, until done() holds; a picker still showing is
+    // cancelled and the whole tried again, more slowly.
+    bool ImportByMenu(const std::string& name, const char* screenshot, const std::function<bool()>& done)
+    {
+        setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
+        const std::string picker = "--onlyvisible --name '^Pick a File:$'";
+        for (const char* settle : {"0.5", "1.5"}) {
+            ScriptedUser user(300, PointerInViews() + "; xdotool key alt+j; " + WaitForPopupMenus() + "; sleep 0.3; " +
+                                       KeyWhilePopupMenuShows("i") + "; timeout 20 xdotool search --sync " + picker +
+                                       " >/dev/null; sleep " + settle + "; " + PointInto(picker, 40, 12) +
+                                       "; xdotool key End type --delay 20 '" + name + "'; sleep 0.3; " +
+                                       ScreenshotCommand(screenshot) +
+                                       "; xdotool key Return; "
+                                       "for i in $(seq 20); do xdotool search " + picker +
+                                       " >/dev/null || break; sleep 0.5; done; "
+                                       "if xdotool search " + picker + " >/dev/null; then " + PointInto(picker, 40, 12) +
+                                       "; xdotool key Escape Escape; fi");
+            PumpFor(60000, [&] { return user.Ran() && done(); });
+            user.Finish();
+            PumpFor(1500, done);
+            if (done()) return true;
+        }
+        return false;
     }
 };
 
@@ -124,4 +158,27 @@ TEST_F(FltkBrowser, ADiskFolderOfOursAndAssimpsFilesShowsThumbnailsAndADoubleCli
                              std::abs(after.size - before.size) > 1e-3f;
         EXPECT_TRUE(changed);
     }
+
+    // Object > Import brings the shown file, then another, into the project:
+    // the untouched empty object gives way to the first, each is shown and
+    // gets a Project row. (The File menu has no import entry.)
+    SetImportDirectory((folder + "/").c_str());
+    BrowserThumbnail* third = second->next;
+    ASSERT_NE(third, nullptr);
+    std::vector<std::string> names;
+    for (BrowserThumbnail* row : {second, third}) {
+        const std::string file = row->filePath.substr(row->filePath.find_last_of('/') + 1);
+        const std::string name = row->displayName;
+        SCOPED_TRACE(file);
+        names.push_back(name);
+        auto imported = [&] { return CurrentProject && CurrentProject->objects.Find(name.c_str()) != nullptr; };
+        ASSERT_TRUE(ImportByMenu(file, ("browser-6-import-" + file).c_str(), imported));
+        Screenshot(("browser-7-imported-" + file).c_str());
+        EXPECT_EQ(CurrentProject->objects.Count(), int(names.size()));
+        EXPECT_EQ(editor->browsed, CurrentProject->objects.Find(name.c_str()));
+    }
+    std::vector<std::string> rows;
+    for (BrowserThumbnail* t = pane->ProjectList(); t; t = t->next) rows.push_back(t->displayName);
+    EXPECT_EQ(rows, names);
+    EXPECT_EQ(BrowserWindow::Count(pane->diskList), 3) << "the Disk rows stay";
 }
