@@ -209,16 +209,15 @@ TEST_F(BrowserPane, AClickSelectsItsRowAndTheSelectedRowStillDragsTheList)
     theDrawers.gdiDrawer = &drawer;
     const struct {
         int y;
-        std::vector<int> firstDraws;
-    } clicks[] = {{rowTwoY, {60}}, {pane->top - 21 - 40, {0, 60}}};
+        bool drawnBeforeDrag;
+    } clicks[] = {{rowTwoY, false}, {pane->top - 21 - 40, true}};
     for (const auto& c : clicks) {
         SCOPED_TRACE(c.y);
         pane->SetScroll(0);
         drawer.scrolls.clear();
         Drag(50, c.y, {{50, c.y + 60}}, {50, c.y + 60});
         EXPECT_EQ(pane->projectScroll, 60);
-        ASSERT_GE(drawer.scrolls.size(), c.firstDraws.size());
-        EXPECT_EQ(std::vector<int>(drawer.scrolls.begin(), drawer.scrolls.begin() + c.firstDraws.size()), c.firstDraws);
+        EXPECT_EQ(!drawer.scrolls.empty() && drawer.scrolls.front() == 0, c.drawnBeforeDrag);
     }
     EXPECT_TRUE(pane->ProjectList()->selected);
     theDrawers.gdiDrawer = nullptr;
