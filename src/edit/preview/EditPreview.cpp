@@ -555,8 +555,13 @@ int32_t EditPreview::HandleCommand(WinEvent* event, ViewPane* pane)
             // A report still queued when the render was cancelled shows
             // nothing: the cancel has switched the progress box off.
             if (IsRendering() && (state == PREVIEW_RENDERING || state == PREVIEW_FIRST_EYE ||
-                                  state == PREVIEW_SECOND_EYE))
+                                  state == PREVIEW_SECOND_EYE)) {
                 ShowRenderProgress();
+                // The render thread may not touch the windows: its reports
+                // are what redraws the rows it has finished so far.
+                if (progress.threaded && !slowRedraw && !progress.suppressDisplay && theGraphicsWindow)
+                    theGraphicsWindow->Invalidate(nullptr);
+            }
             break;
         case CMD_RENDER_STARTING: SetState(PREVIEW_STARTING); break;
         case CMD_RENDER_STARTED:

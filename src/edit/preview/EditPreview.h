@@ -86,6 +86,10 @@ public:
     // ---- The image view (PreviewImageView.cpp) ----
     // The image of the channel; null when it is missing.
     TBBitmap24* CurrentImage() const;
+    // The image of the channel as the pane draws it: also while a render
+    // fills it, whose finished rows show as they come (the GUI thread only
+    // reads it); null when it is missing.
+    const TBBitmap24* DrawnImage() const;
     // The shown image's rectangle, centred in the pane, without the pan.
     void GetImageRect(DrawRect* out, const ViewPane* pane) const;
     // Keeps at least 10 pixels of the image inside the pane.

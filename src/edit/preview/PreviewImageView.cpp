@@ -103,10 +103,16 @@ TBBitmap24* EditPreview::CurrentImage() const
     return Slot(index);
 }
 
+const TBBitmap24* EditPreview::DrawnImage() const
+{
+    const int32_t index = (channel == 2 || channel == 3) ? channel - 1 : 0;
+    return images.slot[index].get();
+}
+
 void EditPreview::GetImageRect(DrawRect* out, const ViewPane* pane) const
 {
     if (!out) return;
-    const TBBitmap24* image = CurrentImage();
+    const TBBitmap24* image = DrawnImage();
     const int32_t w = image ? image->width : kNoImageWidth, h = image ? image->height : kNoImageHeight;
     const DrawRect view = PaneRect(pane);
     const int32_t left = (view.left + view.right - w) >> 1, bottom = (view.bottom + view.top - h) >> 1;
@@ -131,7 +137,7 @@ void EditPreview::DrawWireView(Draw3D* drawer, ViewPane* pane)
 
 void EditPreview::DrawImageView(Draw3D* d, ViewPane* pane)
 {
-    const TBBitmap24* image = CurrentImage();
+    const TBBitmap24* image = DrawnImage();
     const int32_t h = image ? image->height : kNoImageHeight;
     const DrawRect view = PaneRect(pane);
     DrawRect r;

@@ -8,6 +8,7 @@
 #include "app/MouseDrag.h"
 #include "app/ProjectFiles.h"
 #include "app/RenderPumps.h"
+#include "app/Settings.h"
 #include "app/StatusWindow.h"
 #include "draw/soft/Draw3DGDI.h"
 #include "edit/preview/EditPreview.h"
@@ -33,6 +34,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cmath>
@@ -740,6 +742,80 @@ TEST_F(PreviewEditor, SlowPumpsLengthenTheIntervalAndThenSuppressTheDisplay)
     EXPECT_EQ(pump.rounds, 7);
     EXPECT_EQ(intervals, (std::vector<int32_t>{50, 100, 200, 400, 800, 1600, 1600}));
     EXPECT_EQ(suppressed, (std::vector<bool>{false, false, false, false, false, true, true}));
+}
+
+namespace {
+
+// Writes the top half of its rows on the render thread, then waits for the
+// test before it writes the rest.
+class HalvingRenderer : public FakeRenderer {
+public:
+    HalvingRenderer() : FakeRenderer(true, 0) {}
+    bool ReadImage() override
+    {
+        std::vector<uint8_t> row(size_t(width) * 4, 200);
+        for (int y = 0; y < height; y++) {
+            if (y == height / 2) {
+                halfDone = true;
+                while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+            output->WriteColourRow(output.get(), row.data(), 0, width - 1, y, 0);
+            progress->Update(0, width, y, 0);
+        }
+        return true;
+    }
+    std::atomic<bool> halfDone{false}, release{false};
+};
+
+// Records what the image view draws: the image, or the crossed box's lines.
+class ImageViewDrawer : public Draw3D {
+public:
+    void DrawImage(const TBBitmap24* image, int, int) override { drawn = image; }
+    const TBBitmap24* drawn = nullptr;
+};
+
+} // namespace
+
+// A render on the render thread shows its finished rows while it runs: its
+// progress reports redraw the graphics window, and the pane draws the image
+// the render fills rather than the empty crossed box. With "Show Progress"
+// off the reports leave the pane alone.
+TEST_F(PreviewEditor, ARenderOnTheRenderThreadShowsItsRowsAsTheyCome)
+{
+    for (const bool show : {true, false}) {
+        SCOPED_TRACE(show);
+        const uint32_t saved = theSettings.guiSettings;
+        if (!show) theSettings.guiSettings |= GUI_HIDE_RENDER_PROGRESS;
+        auto* renderer = new HalvingRenderer;
+        Use(renderer);
+        CurrentProject->imageSize = {40, 30};
+        editor->StartRenderPreview(false, 0);
+        ASSERT_TRUE(preview->IsRendering());
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        while (!renderer->halfDone && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(renderer->halfDone);
+        plat::Headless().invalidated.clear();
+        DrainQueue();
+        const std::vector<plat::Window*>& redrawn = plat::Headless().invalidated;
+        EXPECT_EQ(std::count(redrawn.begin(), redrawn.end(), theGraphicsWindow->GetHwnd()) > 0, show);
+
+        const TBBitmap24* image = preview->DrawnImage();
+        ASSERT_NE(image, nullptr);
+        EXPECT_EQ(image->Row(0)[0], 200);      // a finished row
+        EXPECT_EQ(image->Row(29)[0], 0);       // one still to come
+        ImageViewDrawer drawer;
+        preview->DrawImageView(&drawer, graphics->currentPane);
+        EXPECT_EQ(drawer.drawn, show ? image : nullptr);
+
+        renderer->release = true;
+        FinishRenders();
+        EXPECT_EQ(preview->CurrentImage()->Row(29)[0], 200);
+        Command(CMD_PREVIEW_CLOSE);
+        DrainQueue();
+        DeleteAllRenderers();
+        theSettings.guiSettings = saved;
+    }
 }
 
 // The driver's progress reports fill the status line's progress box while
