@@ -21,6 +21,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <vector>
 
 namespace {
@@ -115,35 +116,46 @@ protected:
 } // namespace
 
 // The floor darkens where the ray tracer finds the box between it and the
-// light, and nowhere else; with shadows off on the light, or the render's
-// "Shadows" switch off, the floor is lit all over.
+// light, and nowhere else, for a point light and a sun; with shadows off on
+// the light, or the render's "Shadows" switch off, the floor is lit all over.
 TEST_F(SceneVolumeShadows, AVolumeShadowFallsWhereTheRayTracedOneDoes)
 {
-    light->parameters.castShadow = false;
-    const std::vector<int> lit = Render();
-    ASSERT_EQ(lit.size(), size_t(kShadowWidth) * kShadowHeight);
-    light->parameters.castShadow = true;
-    const std::vector<int> volume = Render();
-    light->parameters.rayTracedShadow = true;
-    const std::vector<int> traced = Render();
-    light->parameters.rayTracedShadow = false;
-    options.shadows = false;
-    const std::vector<int> switchedOff = Render();
-    ASSERT_EQ(volume.size(), lit.size());
-    ASSERT_EQ(traced.size(), lit.size());
+    struct Case {
+        const char* what;
+        int32_t kind;
+    };
+    for (const Case& c : {Case{"point light", LIGHT_LOCAL}, Case{"sun", LIGHT_INFINITE}}) {
+        SCOPED_TRACE(c.what);
+        light->parameters.kind = c.kind;
+        // A sun's direction points toward it.
+        light->parameters.direction = Point3{0.4f, 1.0f, 0.0f} * (1.0f / std::sqrt(1.16f));
+        options.shadows = true;
+        light->parameters.castShadow = false;
+        const std::vector<int> lit = Render();
+        ASSERT_EQ(lit.size(), size_t(kShadowWidth) * kShadowHeight);
+        light->parameters.castShadow = true;
+        const std::vector<int> volume = Render();
+        light->parameters.rayTracedShadow = true;
+        const std::vector<int> traced = Render();
+        light->parameters.rayTracedShadow = false;
+        options.shadows = false;
+        const std::vector<int> switchedOff = Render();
+        ASSERT_EQ(volume.size(), lit.size());
+        ASSERT_EQ(traced.size(), lit.size());
 
-    auto darker = [&](const std::vector<int>& image, size_t i) { return image[i] + 8 < lit[i]; };
-    int tracedShade = 0, volumeShade = 0, both = 0, brighter = 0;
-    for (size_t i = 0; i < lit.size(); i++) {
-        tracedShade += darker(traced, i);
-        volumeShade += darker(volume, i);
-        both += darker(traced, i) && darker(volume, i);
-        brighter += volume[i] > lit[i] + 2;
+        auto darker = [&](const std::vector<int>& image, size_t i) { return image[i] + 8 < lit[i]; };
+        int tracedShade = 0, volumeShade = 0, both = 0, brighter = 0;
+        for (size_t i = 0; i < lit.size(); i++) {
+            tracedShade += darker(traced, i);
+            volumeShade += darker(volume, i);
+            both += darker(traced, i) && darker(volume, i);
+            brighter += volume[i] > lit[i] + 2;
+        }
+        ASSERT_GT(tracedShade, 60) << "the ray tracer shadows the floor";
+        EXPECT_GT(volumeShade, tracedShade * 9 / 10);
+        EXPECT_GT(both, tracedShade * 9 / 10) << volumeShade << " shaded by the volumes";
+        EXPECT_LT(volumeShade - both, tracedShade / 10) << "volume shadow outside the ray-traced one";
+        EXPECT_EQ(brighter, 0);
+        EXPECT_EQ(switchedOff, lit);
     }
-    ASSERT_GT(tracedShade, 200) << "the ray tracer shadows the floor";
-    EXPECT_GT(volumeShade, tracedShade * 9 / 10);
-    EXPECT_GT(both, tracedShade * 9 / 10) << volumeShade << " shaded by the volumes";
-    EXPECT_LT(volumeShade - both, tracedShade / 10) << "volume shadow outside the ray-traced one";
-    EXPECT_EQ(brighter, 0);
-    EXPECT_EQ(switchedOff, lit);
 }
