@@ -4,6 +4,9 @@
 // are not ray traced shadows the floor through the volumes the scene's
 // elements build for it; those shadows fall where the ray tracer puts them.
 #include "anim/scene/ElementKinds.h"
+#include "anim/scene/FigureElement.h"
+#include "anim/skeleton/Bone.h"
+#include "anim/skeleton/Figure.h"
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
 #include "draw/soft/Draw3DGDI.h"
@@ -67,9 +70,8 @@ protected:
         HeadlessTest::TearDown();
     }
 
-    void AddBox(const char* name, Point3 half, Point3 at, bool casts, bool receives)
+    static MeshCom* Box(Point3 half, Point3 at)
     {
-        auto* object = new Object(name);
         auto* component = new MeshCom;
         std::unique_ptr<SimpleSolid> cube = MakeCube();
         for (int i = 0; i < cube->pointCount; i++) {
@@ -79,12 +81,33 @@ protected:
         cube->ComputeBounds();
         cube->ComputeNormals();
         component->SetMesh(cube.release());
-        object->AddComponent(component);
+        return component;
+    }
+    void AddBox(const char* name, Point3 half, Point3 at, bool casts, bool receives)
+    {
+        auto* object = new Object(name);
+        object->AddComponent(Box(half, at));
         ASSERT_TRUE(project.AddObject(object));
         EObject* element = scene.AddObjectElement(object);
         ASSERT_NE(element, nullptr);
         element->castsShadows = casts;
         element->receivesShadows = receives;
+        if (casts) box = element;
+    }
+    // The same box held by a bone of a figure in place of the object.
+    void CastByAFigure()
+    {
+        auto* figure = new Figure("holder");
+        ASSERT_TRUE(project.AddFigure(figure));
+        auto* bone = new Bone("arm");
+        figure->RegisterBone(bone);
+        figure->root->AddChild(bone);
+        bone->AddComponent(Box({10, 10, 10}, {0, 30, 0}));
+        EFigure* element = scene.AddFigureElement(figure);
+        ASSERT_NE(element, nullptr);
+        element->castsShadows = true;
+        element->receivesShadows = true;
+        box->castsShadows = false;
     }
 
     // The red bytes of one render, the top row first.
@@ -105,6 +128,7 @@ protected:
     Project project;
     Scene scene{&project, "shadows"};
     Light* light = nullptr;
+    Element* box = nullptr;
     int32_t surfaceHeight = kShadowHeight;
     Draw3DGDI gdi{&surfaceHeight};
     ViewParams view;
@@ -116,16 +140,19 @@ protected:
 } // namespace
 
 // The floor darkens where the ray tracer finds the box between it and the
-// light, and nowhere else, for a point light and a sun; with shadows off on
+// light, and nowhere else, for a point light and a sun, cast by an object or by a figure's bone; with shadows off on
 // the light, or the render's "Shadows" switch off, the floor is lit all over.
 TEST_F(SceneVolumeShadows, AVolumeShadowFallsWhereTheRayTracedOneDoes)
 {
     struct Case {
         const char* what;
         int32_t kind;
+        bool figure;  // a figure's bone holds the box
     };
-    for (const Case& c : {Case{"point light", LIGHT_LOCAL}, Case{"sun", LIGHT_INFINITE}}) {
+    for (const Case& c : {Case{"point light", LIGHT_LOCAL, false}, Case{"sun", LIGHT_INFINITE, false},
+                          Case{"point light, figure", LIGHT_LOCAL, true}}) {
         SCOPED_TRACE(c.what);
+        if (c.figure) CastByAFigure();
         light->parameters.kind = c.kind;
         // A sun's direction points toward it.
         light->parameters.direction = Point3{0.4f, 1.0f, 0.0f} * (1.0f / std::sqrt(1.16f));
