@@ -58,8 +58,8 @@ protected:
         view.eyepoint = {0, 150, 220};
         view.center = {0, 0, 0};
         view.SetFOV(50.0f);
-        spec.SetSize(kShadowWidth, kShadowHeight);
-        spec.background = 0;
+        output.SetSize(kShadowWidth, kShadowHeight);
+        output.background = 0;
         options.shading = 2;
         options.shadows = true;
     }
@@ -115,8 +115,8 @@ protected:
     {
         scene.EvaluateAtFrame(0);
         std::vector<int> red;
-        if (!CurrentRenderer || !CurrentRenderer->Install(&spec)) return red;
-        const bool rendered = LaunchRender(&project, nullptr, &scene, &spec, &view, &options, &images, 0, false);
+        if (!CurrentRenderer || !CurrentRenderer->Install(&output)) return red;
+        const bool rendered = LaunchRender(&project, nullptr, &scene, &output, &view, &options, &images, 0, false);
         CurrentRenderer->End();
         if (!rendered || !images.colour()) return red;
         for (int y = 0; y < kShadowHeight; y++)
@@ -132,7 +132,7 @@ protected:
     int32_t surfaceHeight = kShadowHeight;
     Draw3DGDI gdi{&surfaceHeight};
     ViewParams view;
-    FrameSpec spec;
+    FrameSpec output;
     ViewOptions options;
     RenderImages images;
 };
