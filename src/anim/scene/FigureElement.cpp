@@ -12,6 +12,7 @@
 #include "mesh/SimpleSolid.h"
 #include "model/ComRec.h"
 #include "model/ComponentDrawOptions.h"
+#include "model/LightParameters.h"
 #include "model/Object.h"
 #include "model/Project.h"
 
@@ -748,4 +749,16 @@ int32_t EFigure::SelectBoneGroup(ChannelGroup* group, int32_t mode)
         count += SelectJointControllers(b, on, ' ');
     }
     return count;
+}
+
+void EFigure::BuildShadowList(const Point3& light, bool directional, int32_t index)
+{
+    if (index < 0 || index >= int32_t(shadowLists.size())) return;
+    ShapeDrawList& list = *shadowLists[size_t(index)];
+    list.Clear();
+    if (!instance || !instance->root) return;
+    // The bones' frames as Figure::Draw places them under the element's.
+    LightParameters kind;
+    kind.kind = directional ? LIGHT_INFINITE : LIGHT_LOCAL;
+    Bone::BuildSilhouettes(instance->root, Float4x4{}, &list, light, &kind);
 }

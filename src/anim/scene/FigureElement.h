@@ -55,6 +55,7 @@ public:
     uint32_t GetDrawPasses(Draw3D* drawer, bool which, int option) override;
     void Evaluate(int32_t frame) override;
     void Draw(Draw3D* drawer, int mode, int pass) override;
+    void BuildShadowList(const Point3& light, bool directional, int32_t index) override;
 
     // ---- Element ----
     void CheckRenderRebuild(int32_t a, int32_t b) override;

@@ -8,6 +8,7 @@
 #include "foundation/Messages.h"
 #include "model/ComRec.h"
 #include "model/ComponentDrawOptions.h"
+#include "model/LightParameters.h"
 #include "model/Object.h"
 #include "model/Project.h"
 
@@ -361,3 +362,16 @@ bool EObject::GetChannelSetter(const char* channel, int32_t* type, ChannelSet* o
 }
 
 ChannelApply EObject::GetMorphApplier() { return ApplyObjectMorph; }
+
+void EObject::BuildShadowList(const Point3& light, bool directional, int32_t index)
+{
+    if (index < 0 || index >= int32_t(shadowLists.size())) return;
+    ShapeDrawList& list = *shadowLists[size_t(index)];
+    list.Clear();
+    Object* source = Source();
+    if (!source) return;
+    // The builders only ask whether the light sweeps from a point.
+    LightParameters kind;
+    kind.kind = directional ? LIGHT_INFINITE : LIGHT_LOCAL;
+    source->BuildSilhouettes(&list, Float4x4{}, light, &kind);
+}

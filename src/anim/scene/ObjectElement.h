@@ -36,6 +36,7 @@ public:
     void Draw(Draw3D* drawer, int mode, int pass) override;
 
     // ---- Element ----
+    void BuildShadowList(const Point3& light, bool directional, int32_t index) override;
     void CheckRenderRebuild(int32_t a, int32_t b) override;
     int32_t Edit(void* window, int32_t a, int32_t b, int32_t c) override;
     int32_t KeyMorphChannels(int32_t frame, bool onlySelected, bool onlyEditable) override;
