@@ -99,6 +99,9 @@ QelMaterial* QelTriangleMesh::MaterialAt(int32_t materialIndex) const
 QelTriangle::QelTriangle(const QelTriangleMesh* mesh, const int32_t* indices, int32_t materialIndex, int32_t index)
     : mesh(mesh), indices(indices), materialIndex(materialIndex), index(index)
 {
+    corner0 = mesh->points[size_t(indices[0])];
+    edge1 = mesh->points[size_t(indices[1])] - corner0;
+    edge2 = mesh->points[size_t(indices[2])] - corner0;
 }
 
 void QelTriangle::GetBoundingBox(Point3& minimum, Point3& maximum) const
@@ -118,9 +121,9 @@ void QelTriangle::GetBoundingBox(Point3& minimum, Point3& maximum) const
 
 bool QelTriangle::Intersect(const QelRay& ray, float limit, float& t, float& beta, float& gamma) const
 {
-    const Point3& p0 = mesh->points[size_t(indices[0])];
-    const Point3 e1 = mesh->points[size_t(indices[1])] - p0;
-    const Point3 e2 = mesh->points[size_t(indices[2])] - p0;
+    const Point3& p0 = corner0;
+    const Point3& e1 = edge1;
+    const Point3& e2 = edge2;
     const Point3 p = Cross(ray.direction, e2);
     const float det = Dot(p, e1);
     if (det == 0.0f) return false;

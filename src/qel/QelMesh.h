@@ -80,6 +80,12 @@ public:
     int32_t index;
 
 private:
+    // The first corner and the edges to the other two, kept with the
+    // triangle: a ray through a large mesh then reads one record per test
+    // instead of the record, its indices and three points scattered over
+    // memory. The mesh's points never change once its parts are made.
+    Point3 corner0, edge1, edge2;
+
     // Steps 1 to 5 of the hit: the distance and the weights of corners 1 and 2.
     bool Intersect(const QelRay& ray, float limit, float& t, float& beta, float& gamma) const;
 };

@@ -84,6 +84,7 @@ void BM_GridRays(benchmark::State& state)
     const std::vector<QelRay> rays = GridRays();
     size_t i = 0;
     int64_t hits = 0;
+    const int64_t visitsBefore = QelGrid::CellVisitsOnThisThread();
     for (auto _ : state) {
         QelShadeRecord sr(nullptr, 0);
         float t;
@@ -92,6 +93,8 @@ void BM_GridRays(benchmark::State& state)
     }
     state.SetItemsProcessed(int64_t(state.iterations()));
     state.counters["hit share"] = double(hits) / double(state.iterations());
+    state.counters["cells a ray"] =
+        double(QelGrid::CellVisitsOnThisThread() - visitsBefore) / double(state.iterations());
 }
 
 // The nearest hit over every triangle, without the grid.
