@@ -9,6 +9,7 @@
 #include "edit/base/CameraControl.h"
 #include "edit/scene/SceneEditorServices.h"
 #include "foundation/ProgramSwitches.h"
+#include "mesh/MeshDraw.h"
 #include "mesh/MeshDrawArrays.h"
 #include "model/Bitmap.h"
 #include "model/ImageFiles.h"
@@ -35,6 +36,7 @@ protected:
         InstallSceneEditorServices();
         savedOptions = theViewOptions;
         savedDefaultLighting = DefaultLightingOption;
+        savedCaches = theMeshCacheDrawing;
         SceneEditorTest::SetUp();
         if (HasFatalFailure()) return;
         context = plat::CreateOffscreenGLContext(kWidth, kHeight);
@@ -56,6 +58,7 @@ protected:
         if (context) plat::DestroyGLContext(context);
         theViewOptions = savedOptions;
         DefaultLightingOption = savedDefaultLighting;
+        theMeshCacheDrawing = savedCaches;  // later suites of this process draw as they expect
         SceneEditorTest::TearDown();
         theSceneViews.Install(nullptr);
         theElementDialogs.Install(nullptr);
@@ -131,6 +134,7 @@ protected:
     std::vector<uint8_t> rgba;
     ViewOptionSets savedOptions;
     bool savedDefaultLighting = false;
+    MeshCacheDrawing savedCaches;
 };
 
 // Seen from above, the floor in the middle of the view is lit by a light
