@@ -514,6 +514,23 @@ public:
     virtual int GetPassCount(int shadingMode);
     virtual int SetupPass(PassContext* context, int shadingMode, int pass);
     virtual PassContext* GetPass();
+    // Held beside a pass context that is a local of the drawing code: when
+    // the passes end, the drawer hands out again the context it had before
+    // (none, or an outer view's) instead of one that has gone.
+    class PassScope {
+    public:
+        explicit PassScope(Draw3D* drawer) : drawer(drawer), saved(drawer ? drawer->st.passContext : nullptr) {}
+        ~PassScope()
+        {
+            if (drawer) drawer->st.passContext = saved;
+        }
+        PassScope(const PassScope&) = delete;
+        PassScope& operator=(const PassScope&) = delete;
+
+    private:
+        Draw3D* drawer;
+        PassContext* saved;
+    };
     // Set by the render driver while a document draws itself into a render:
     // what the editors draw to work with (selection boxes and colours, pivot
     // axes, outlines, points and cages over the surfaces, the hover

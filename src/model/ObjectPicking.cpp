@@ -55,6 +55,7 @@ public:
         BeginPick(mode, x, y, capacity, rect);
         if (mergePixels) drawer->SetPickMergePixels(true);
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = pane;
         context.drawnDocument = object;
         context.editedDocument = object;

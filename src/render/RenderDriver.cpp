@@ -157,6 +157,7 @@ void RenderFrameBody(Renderer* r)
     // frame renders it.
     if (drawer && r->document && !(progress && progress->abortRequested)) {
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = theRender.pane.get();
         context.drawnDocument = context.editedDocument = r->document;
         context.clay = theRender.clay;

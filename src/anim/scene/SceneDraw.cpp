@@ -60,6 +60,7 @@ public:
         BeginPick(kind, x, y, capacity, rect);
         theDrawers.pickMode = kind;
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = view;
         context.drawnDocument = scene;
         scene->DrawInPasses(drawer, &context, view ? view->shading : 0);

@@ -51,6 +51,7 @@ public:
     {
         BeginPick(kind, x, y, capacity, rect);
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = pane;
         context.drawnDocument = figure;
         context.editedDocument = figure;

@@ -315,6 +315,7 @@ void ViewPane::DrawDocument(Draw3D* drawer, EditableScreen* document, bool grid)
     drawer->BeginFrame(&frame);
     if (document) {
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = this;
         context.drawnDocument = context.editedDocument = document;
         context.clay = clay;

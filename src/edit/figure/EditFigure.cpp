@@ -360,6 +360,7 @@ void EditFigure::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     }
     if (figure) {
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = pane;
         context.drawnDocument = context.editedDocument = figure;
         context.clay = pane->clay;

@@ -129,6 +129,7 @@ template <typename DrawInView> void Edit3D::ForEachPaneOverKeptPicture(Draw3D* d
         const int32_t shading = EffectiveShading(pane);
         const auto [savedNear, savedFar] = BeginPaneFrame(drawer, pane, project, shading != 0);
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = pane;
         context.drawnDocument = context.editedDocument = object;
         context.clay = pane->clay;
@@ -159,6 +160,7 @@ void Edit3D::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     if (current && navigating) pane->DrawPOIMarker(drawer);
     if (object) {
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = pane;
         context.drawnDocument = context.editedDocument = object;
         context.clay = pane->clay;

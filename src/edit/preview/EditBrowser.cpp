@@ -262,6 +262,7 @@ void EditBrowser::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     if (!shadedPass && theGuiOptions.ShowGrid) DrawViewGrid(drawer, pane, GridSpacing);
     if (browsed) {
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = pane;
         context.drawnDocument = context.editedDocument = browsed;
         context.clay = pane->clay;

@@ -516,6 +516,7 @@ void EditScene::DrawPane(Draw3D* drawer, ViewPane* pane, bool overlayPass)
     if (current && alt) pane->DrawPOIMarker(drawer);
     if (scene) {
         PassContext context;
+        const Draw3D::PassScope passScope(drawer);
         context.view = pane;
         context.drawnDocument = context.editedDocument = scene;
         context.clay = pane->clay;

@@ -392,6 +392,7 @@ void EditSequence::DrawPane(Draw3D* drawer, ViewPane* pane, bool shadedPass)
     const auto [savedNear, savedFar] = BeginViewPass(drawer, pane, shadedPass, viewBackground);
     if (ShowAxes && !(current && alt)) DrawAxes(drawer);
     PassContext context;
+    const Draw3D::PassScope passScope(drawer);
     context.view = pane;
     context.drawnDocument = context.editedDocument = sequence;
     context.clay = pane->clay;

@@ -215,6 +215,28 @@ TEST_F(PointEditReach, AModifierCageIsDrawnInEveryShading)
     }
 }
 
+// Each view's passes draw with a pass context of the view's own: once the
+// view is drawn, the drawer hands out none (it handed out the view's gone
+// context before, which a later draw outside any pass would read).
+TEST_F(PointEditReach, TheDrawerHandsOutNoPassOnceAViewIsDrawn)
+{
+    AddMesh(MakeGrid(2, 2));
+    PassContext outer;
+    screen.SetupPass(&outer, 0, 0);
+    for (int shading : {0, 2}) {
+        SCOPED_TRACE(shading);
+        pane->shading = shading;
+        if (shading == 0)
+            editor->DrawView(&screen, pane);
+        else
+            editor->DrawViewOverlayPass(&screen, pane);
+        EXPECT_EQ(screen.GetPass(), &outer) << "the context it had before the view";
+    }
+    screen.SetupPass(nullptr, 0, 0);
+    editor->DrawView(&screen, pane);
+    EXPECT_EQ(screen.GetPass(), nullptr);
+}
+
 // A control that counts the views it is drawn in.
 struct CountingControl : CustomDrawControl {
     void DrawInView(Draw3D*, ViewProjection* view) override { views.push_back(view); }
