@@ -234,6 +234,10 @@ int32_t Edit3D::ImportObjectFile()
         project->SelectObject(last);
         SetObject(last);
         last->SelectAll();
+        // The views and the material pane show the object read, not the one
+        // that was edited before.
+        if (theFrame) theFrame->DrawMaterialWindow();
+        redrawViews = true;
     }
     RebuildObjectMenu(static_cast<EditableScreen*>(project->objects.first), project->currentObject);
     return 1;

@@ -217,9 +217,16 @@ TEST_F(ObjectProperties, ExportRunsTheChosenExportPlugIn)
     SetScriptEditService(nullptr);
 }
 
+// The views' redraws a command asked for.
+class ImportViewRedraws : public RefreshTarget {
+public:
+    void Views() override { views++; }
+    int views = 0;
+};
+
 // Object > Export's first type writes a 3D Studio file of the object, and
 // Object > Import reads one back: its object joins the project under a free
-// name and is edited.
+// name, is edited, and the views are drawn again to show it.
 TEST_F(ObjectProperties, ThreeDStudioFilesGoOutAndComeBack)
 {
     auto* cube = new CubeCom();
@@ -231,13 +238,17 @@ TEST_F(ObjectProperties, ThreeDStudioFilesGoOutAndComeBack)
     EXPECT_TRUE(Boxes().empty());
     ASSERT_TRUE(std::filesystem::exists(folder + "/crate.3ds"));
 
+    ImportViewRedraws redraws;
+    editor->refreshTarget = &redraws;
     plat::Headless().QueuePick(folder + "/crate.3ds");
     EXPECT_EQ(Send(CMD_OBJECT_IMPORT), 1);
+    editor->refreshTarget = nullptr;
     EXPECT_TRUE(Boxes().empty());
     ASSERT_NE(editor->object, nullptr);
     EXPECT_STREQ(editor->object->GetName(), "crate");
     EXPECT_EQ(project.currentObject, editor->object);
     EXPECT_TRUE(project.modified);
+    EXPECT_EQ(redraws.views, 1) << "the views still showed the object edited before";
 
     // A file that does not read changes nothing.
     std::FILE* f = std::fopen((folder + "/junk.3ds").c_str(), "wb");
