@@ -11,9 +11,12 @@
 // thread); the label gives min and median (wall clock and processor time) and,
 // for N above 1, the speed-up of the medians over one thread.
 // BM_PovRayPeerScene: five runs of povray +WT1 (anti-aliasing off, +UA),
-// timed from outside; the label gives min and median, our one-thread median
-// over POV-Ray's, and the share of pixels whose coverage (our alpha, POV-Ray's
-// alpha) agrees.
+// timed from outside, and five of the same file at 16 x 9 (reading the scene
+// alone); the label gives min and median, our one-thread median over
+// POV-Ray's whole run and over its run less the reading, and the share of
+// pixels whose coverage (our alpha, POV-Ray's alpha) agrees. Our frame counts
+// everything the render driver does (the scene drawn into the ray tracer,
+// the grid built, the rows traced), not reading the project file.
 // BM_QelPeerSceneSmall: one frame at 320 x 240 on one thread, for callgrind
 // (valgrind --tool=callgrind --toggle-collect='LaunchRender*').
 #include "anim/scene/ElementKinds.h"
@@ -75,7 +78,9 @@ struct Piece {
     std::vector<Triangle> triangles;
 };
 
-// A sphere of lon x lat bands (quads split in two, triangles at the poles).
+// A sphere of lon x lat bands (quads split in two, triangles at the poles),
+// each triangle's corners clockwise seen from outside, as the program's
+// meshes turn.
 std::vector<Triangle> Sphere(Point3 centre, float radius, int lon, int lat)
 {
     auto at = [&](int i, int j) {
@@ -88,8 +93,8 @@ std::vector<Triangle> Sphere(Point3 centre, float radius, int lon, int lat)
     for (int j = 0; j < lat; j++)
         for (int i = 0; i < lon; i++) {
             const Point3 a = at(i, j), b = at(i + 1, j), c = at(i + 1, j + 1), d = at(i, j + 1);
-            if (j > 0) out.push_back({a, c, b});
-            if (j < lat - 1) out.push_back({a, d, c});
+            if (j > 0) out.push_back({a, b, c});
+            if (j < lat - 1) out.push_back({a, c, d});
         }
     return out;
 }
@@ -129,7 +134,7 @@ std::vector<Piece> ScenePieces()
         }
     pieces.push_back({"torus", "torus", Torus({0.0f, 45.0f, -20.0f}, 70.0f, 30.0f, 224, 224)});
     const Point3 a{-400, 0, -400}, b{400, 0, -400}, c{400, 0, 400}, d{-400, 0, 400};
-    pieces.push_back({"floor", "floor", {{a, d, c}, {a, c, b}}});
+    pieces.push_back({"floor", "floor", {{a, b, c}, {a, c, d}}});
     return pieces;
 }
 
@@ -342,7 +347,7 @@ void BM_QelPeerScene(benchmark::State& state)
         state.SkipWithError("the scene did not render");
         return;
     }
-    std::vector<double> wall, cpu;
+    std::vector<double> wall, cpu, setup, rows;
     for (auto _ : state) {
         for (int run = 0; run < kRuns; run++) {
             const double cpu0 = ProcessSeconds(RUSAGE_SELF);
@@ -350,12 +355,17 @@ void BM_QelPeerScene(benchmark::State& state)
             ours.Render(kWidth, kHeight, threads);
             wall.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
             cpu.push_back(ProcessSeconds(RUSAGE_SELF) - cpu0);
+            // The renderer's own split of the frame (wall clock).
+            setup.push_back(CurrentRenderer->GetElapsedSeconds());
+            rows.push_back(CurrentRenderer->GetElapsedSeconds2());
         }
         state.SetIterationTime(Median(wall));
     }
-    char label[256];
-    int n = std::snprintf(label, sizeof label, "wall min %.0f median %.0f ms, cpu min %.0f median %.0f ms",
-                          Min(wall) * 1e3, Median(wall) * 1e3, Min(cpu) * 1e3, Median(cpu) * 1e3);
+    char label[320];
+    int n = std::snprintf(label, sizeof label,
+                          "wall min %.0f median %.0f ms, cpu min %.0f median %.0f ms (set-up %.0f, rows %.0f ms)",
+                          Min(wall) * 1e3, Median(wall) * 1e3, Min(cpu) * 1e3, Median(cpu) * 1e3, Median(setup) * 1e3,
+                          Median(rows) * 1e3);
     if (threads == 1) {
         theOneThreadMedian = Median(wall);
         theOneThreadCpuMedian = Median(cpu);
@@ -367,7 +377,8 @@ void BM_QelPeerScene(benchmark::State& state)
 }
 BENCHMARK(BM_QelPeerScene)->Arg(1)->Arg(2)->Arg(4)->Arg(8)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-// The share of pixels both covered or both not, our alpha beside POV-Ray's.
+// The share of pixels both covered or both not, our alpha image (whose grey
+// is 255 minus the coverage) beside POV-Ray's alpha.
 double CoverageAgreement(const RenderImages& images, const std::string& povImage)
 {
     const TBBitmap24* alpha = images.slot[1].get();
@@ -378,7 +389,7 @@ double CoverageAgreement(const RenderImages& images, const std::string& povImage
     int64_t agree = 0;
     for (int y = 0; y < alpha->height; y++)
         for (int x = 0; x < alpha->width; x++) {
-            const bool ours = alpha->Row(y)[size_t(x) * size_t(ourBytes)] >= 128;
+            const bool ours = alpha->Row(y)[size_t(x) * size_t(ourBytes)] < 128;
             const bool theirs = pov.Row(y)[size_t(x) * 4 + 3] >= 128;
             agree += ours == theirs;
         }
@@ -396,7 +407,16 @@ void BM_PovRayPeerScene(benchmark::State& state)
     std::ofstream(pov) << PovScene(ours.pieces);
     const std::string command = "povray +I" + pov + " +O" + image + " +W" + std::to_string(kWidth) + " +H" +
                                 std::to_string(kHeight) + " -A +UA +FN -D -V +WT1 -GA >/dev/null 2>&1";
-    std::vector<double> wall, cpu;
+    // The same file at 16 x 9: reading the scene and its bounding without
+    // the picture, taken off the totals for POV-Ray's render alone.
+    std::string parseOnly = command;
+    parseOnly.replace(parseOnly.find(" +W"), std::string(" +W1280 +H720").size(), " +W16 +H9");
+    std::vector<double> wall, cpu, parseCpu;
+    for (int run = 0; run < kRuns; run++) {
+        const double cpu0 = ProcessSeconds(RUSAGE_CHILDREN);
+        if (std::system(parseOnly.c_str()) != 0) break;
+        parseCpu.push_back(ProcessSeconds(RUSAGE_CHILDREN) - cpu0);
+    }
     for (auto _ : state) {
         for (int run = 0; run < kRuns; run++) {
             const double cpu0 = ProcessSeconds(RUSAGE_CHILDREN);
@@ -410,14 +430,26 @@ void BM_PovRayPeerScene(benchmark::State& state)
         }
         state.SetIterationTime(Median(wall));
     }
+    // Ours beside POV-Ray's in the same folder, for people to look at.
     double agreement = -1.0;
-    if (ours.Render(kWidth, kHeight, 1)) agreement = CoverageAgreement(ours.images, image);
-    char label[320];
+    if (ours.Render(kWidth, kHeight, 1)) {
+        agreement = CoverageAgreement(ours.images, image);
+        WriteFilePNG(*ours.images.colour(), Folder() + "/peer-ours.png", false, 0.0f);
+        if (ours.images.slot[1]) WriteFilePNG(*ours.images.slot[1], Folder() + "/peer-ours-alpha.png", false, 0.0f);
+    }
+    char label[512];
     int n = std::snprintf(label, sizeof label, "povray +WT1 wall min %.0f median %.0f ms, cpu min %.0f median %.0f ms",
                           Min(wall) * 1e3, Median(wall) * 1e3, Min(cpu) * 1e3, Median(cpu) * 1e3);
+    const double renderCpu = parseCpu.empty() ? 0.0 : Median(cpu) - Median(parseCpu);
+    if (!parseCpu.empty())
+        n += std::snprintf(label + n, sizeof label - size_t(n), " (of which reading the scene %.0f ms)",
+                           Median(parseCpu) * 1e3);
     if (theOneThreadMedian > 0.0)
         n += std::snprintf(label + n, sizeof label - size_t(n), "; ours / povray %.2f wall, %.2f cpu (bar 1.5)",
                            theOneThreadMedian / Median(wall), theOneThreadCpuMedian / Median(cpu));
+    if (theOneThreadCpuMedian > 0.0 && renderCpu > 0.0)
+        n += std::snprintf(label + n, sizeof label - size_t(n), ", %.2f cpu against its render alone",
+                           theOneThreadCpuMedian / renderCpu);
     std::snprintf(label + n, sizeof label - size_t(n), "; coverage agrees on %.2f %% (bar 99)", agreement * 100.0);
     state.SetLabel(label);
 }
