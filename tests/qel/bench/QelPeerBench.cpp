@@ -17,8 +17,9 @@
 // pixels whose coverage (our alpha, POV-Ray's alpha) agrees. Our frame counts
 // everything the render driver does (the scene drawn into the ray tracer,
 // the grid built, the rows traced), not reading the project file.
-// BM_QelPeerSceneSmall: one frame at 320 x 240 on one thread, for callgrind
-// (valgrind --tool=callgrind --toggle-collect='LaunchRender*').
+// BM_QelPeerSceneSmall: one frame at 320 x 240 on one thread after a first
+// one, for callgrind, which counts only that frame when started with
+// valgrind --tool=callgrind --collect-atstart=no.
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/ObjectElement.h"
 #include "anim/scene/Scene.h"
@@ -44,6 +45,12 @@
 #include "render/Renderer.h"
 
 #include <benchmark/benchmark.h>
+
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#else
+#define CALLGRIND_TOGGLE_COLLECT
+#endif
 
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -458,8 +465,15 @@ BENCHMARK(BM_PovRayPeerScene)->Iterations(1)->UseManualTime()->Unit(benchmark::k
 void BM_QelPeerSceneSmall(benchmark::State& state)
 {
     OurScene& ours = Ours();
-    for (auto _ : state)
-        if (!ours.Render(320, 240, 1)) state.SkipWithError("the scene did not render");
+    // The first frame also makes what the meshes keep for drawing; the one
+    // measured is the next.
+    ours.Render(320, 240, 1);
+    for (auto _ : state) {
+        CALLGRIND_TOGGLE_COLLECT;
+        const bool rendered = ours.Render(320, 240, 1);
+        CALLGRIND_TOGGLE_COLLECT;
+        if (!rendered) state.SkipWithError("the scene did not render");
+    }
 }
 BENCHMARK(BM_QelPeerSceneSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
 
