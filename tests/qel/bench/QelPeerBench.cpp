@@ -17,6 +17,7 @@
 // pixels whose coverage (our alpha, POV-Ray's alpha) agrees. Our frame counts
 // everything the render driver does (the scene drawn into the ray tracer,
 // the grid built, the rows traced), not reading the project file.
+// The files go into a fresh folder under the temporary one (see Folder).
 // BM_QelPeerSceneSmall: one frame at 320 x 240 on one thread after a first
 // one, for callgrind, which counts only that frame when started with
 // valgrind --tool=callgrind --collect-atstart=no.
@@ -251,14 +252,23 @@ std::string PovScene(const std::vector<Piece>& pieces)
     return s;
 }
 
+// The run's files (32 MB of scene text, the images); removed at the end
+// unless KX_KEEP_PEER_FILES is set, for people to look at the images. The
+// name outlives every static, so the removal at exit can still read it.
 std::string Folder()
 {
-    static const std::string folder = [] {
+    static const std::string* folder = [] {
         std::string pattern = (std::filesystem::temp_directory_path() / "kestrix-qel-peer-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        return std::string(made ? made : "/tmp");
+        if (!mkdtemp(pattern.data())) return new std::string(std::filesystem::temp_directory_path().string());
+        if (!std::getenv("KX_KEEP_PEER_FILES")) {
+            std::atexit([] {
+                std::error_code ignored;
+                std::filesystem::remove_all(Folder(), ignored);
+            });
+        }
+        return new std::string(pattern);
     }();
-    return folder;
+    return *folder;
 }
 
 double ProcessSeconds(int who)
