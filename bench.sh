@@ -9,13 +9,15 @@
 # OpenSubdiv is installed for the subdivision comparison and linked into that
 # benchmark only; Lua 5.4 and Python 3 run the script loop's comparison as
 # programs of their own, linked into nothing; assimp's development files are
-# installed for the OBJ read comparison and linked into bench_formats only.
+# installed for the OBJ read comparison and linked into bench_formats only;
+# POV-Ray 3.7 renders the ray tracer's peer scene as a program of its own
+# (bench_qel's BM_PovRayPeerScene runs it).
 set -euo pipefail
 cd "$(dirname "$0")"
 source scripts/common.sh
 kx_install_packages
 need=()
-for package in libosd-dev lua5.4 libassimp-dev; do
+for package in libosd-dev lua5.4 libassimp-dev povray; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || need+=("$package")
 done
 [ -x /usr/bin/python3 ] || need+=(python3)

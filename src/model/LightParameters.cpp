@@ -6,7 +6,9 @@ LightParameters::LightParameters() { UpdateSpotFactors(); }
 
 void LightParameters::Assign(const LightParameters& other)
 {
+    const AttributeTree* own = attributes;
     *this = other;
+    attributes = own;
     direction.Normalize();
 }
 

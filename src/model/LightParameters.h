@@ -7,6 +7,8 @@
 
 #include <cstdint>
 
+class AttributeTree;
+
 enum LightKind : int32_t {
     LIGHT_INFINITE = 0,  // directional
     LIGHT_LOCAL = 1,     // point
@@ -21,7 +23,8 @@ struct LightColor {
 struct LightParameters {
     // The defaults below with their falloff factors.
     LightParameters();
-    // Copies every field; the direction is made unit length.
+    // Copies every field but the attributes link (a record keeps its own);
+    // the direction is made unit length.
     void Assign(const LightParameters& other);
 
     // Falloff A and B from the two spot angles: for a direction at angle t
@@ -54,4 +57,8 @@ struct LightParameters {
     int32_t minSamples = 3;
     int32_t maxSamples = 12;
     int32_t lastValue = 0;  // carried for the scene and renderer code
+    // The attributes of the light element that owns this record, not owned
+    // (the light sets it when it hands the record to a drawer); null for a
+    // record of no element. The ray tracer reads a soft light's "sampler".
+    const AttributeTree* attributes = nullptr;
 };

@@ -118,12 +118,19 @@ QelMaterial* MakeLightEmissive(QelWorld& world, const QelRGB& colour, float scal
     return emissive;
 }
 
-// A soft light's sampler: the kind its "sampler" attribute names (none here:
-// light records carry no attributes), seeded from the world's counter, with
-// the frame's samples per pixel.
-std::unique_ptr<QelSampler> MakeLightSampler(QelWorld& world)
+// A soft light's sampler: the kind its light's "sampler" attribute names
+// ("regular" or "jittered", exactly; anything else multi-jittered), seeded
+// from the world's counter, with the frame's samples per pixel.
+std::unique_ptr<QelSampler> MakeLightSampler(QelWorld& world, const LightParameters& light)
 {
-    std::unique_ptr<QelSampler> sampler = std::make_unique<QelMultiJittered>();
+    const Attribute* kind = light.attributes ? light.attributes->FindAttribute("sampler") : nullptr;
+    std::unique_ptr<QelSampler> sampler;
+    if (kind && kind->type == ATTR_STRING && kind->stringValue == "regular")
+        sampler = std::make_unique<QelRegularSampler>();
+    else if (kind && kind->type == ATTR_STRING && kind->stringValue == "jittered")
+        sampler = std::make_unique<QelJitteredSampler>();
+    else
+        sampler = std::make_unique<QelMultiJittered>();
     sampler->seed = uint32_t(world.samplerSeedCounter++);
     sampler->numSamples = std::max(world.samplesPerPixel, 1);
     sampler->GenerateSamples();
@@ -252,7 +259,7 @@ void QelScanline::AddLight(float x, float y, float z, const LightParameters* lig
             const float halfAngle = float(0.5 * double(light->softSize) * kDegreesToRadians);
             disk->normal = direction;
             disk->cosLimit = std::cos(halfAngle);
-            std::unique_ptr<QelSampler> sampler = MakeLightSampler(w);
+            std::unique_ptr<QelSampler> sampler = MakeLightSampler(w, *light);
             sampler->MapToCone(direction, std::tan(halfAngle));
             disk->SetSampler(std::move(sampler));
             disk->material = MakeLightEmissive(w, colour, scale, kEmissiveNames[0]);
@@ -277,7 +284,7 @@ void QelScanline::AddLight(float x, float y, float z, const LightParameters* lig
             sphere->centre = position;
             sphere->radius = radius;
             sphere->SetInverseArea();
-            std::unique_ptr<QelSampler> sampler = MakeLightSampler(w);
+            std::unique_ptr<QelSampler> sampler = MakeLightSampler(w, *light);
             sampler->MapToSphere();
             sphere->SetSampler(std::move(sampler));
             sphere->material = MakeLightEmissive(w, colour, scale, kEmissiveNames[1]);
@@ -309,7 +316,7 @@ void QelScanline::AddLight(float x, float y, float z, const LightParameters* lig
             disk->centre = position;
             disk->SetRadius(radius);
             disk->SetNormal(direction);
-            std::unique_ptr<QelSampler> sampler = MakeLightSampler(w);
+            std::unique_ptr<QelSampler> sampler = MakeLightSampler(w, *light);
             sampler->MapToUnitDisk();
             disk->SetSampler(std::move(sampler));
             disk->material = MakeLightEmissive(w, colour, scale, kEmissiveNames[2]);

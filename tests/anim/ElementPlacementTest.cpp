@@ -298,6 +298,14 @@ TEST_F(Placement, LightsAndTheirShadowLists)
     light2.parameters.soft = true;
     Element::BuildShadowListsForLight(&light2, &root);
     EXPECT_EQ(caster.built.size(), 2u);
+
+    // Each record reaches the drawer with its element's attributes (a soft
+    // light's "sampler" for the ray tracer); copying values in keeps the link.
+    EXPECT_EQ(light1.parameters.attributes, &light1.attributes);
+    EXPECT_EQ(light2.parameters.attributes, &light2.attributes);
+    light1.parameters.Assign(light2.parameters);
+    EXPECT_EQ(light1.parameters.attributes, &light1.attributes);
+    EXPECT_TRUE(light1.parameters.soft);
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 #include "projectfile/ProjectFile.h"
 #include "projectfile/ProjectReader.h"
 #include "projectfile/SceneChunks.h"
+#include "foundation/Attribute.h"
 #include "foundation/Trace.h"
 #include "script/ScriptObject.h"
 
@@ -365,7 +366,7 @@ TEST_F(SceneChunksTest, ChunksReadAsWritten)
 TEST_F(SceneChunksTest, WrittenBackAsTheyCarrySomething)
 {
     Scene* scene = ReadScene("scene { \"s\" null { \"n\" } null { \"r\" roll { 5 } } "
-                             "light { \"l\" local { } } "
+                             "light { \"l\" local { } soft { } attribute { \"sampler\" string \"jittered\" } } "
                              "null { \"a\" controller { \"scale\" openvalue { 0 } } "
                              "controller { \"scale\" openvalue { 0 } script { \"$scale = 1;\" } } } }");
     ASSERT_NE(scene, nullptr);
@@ -375,6 +376,15 @@ TEST_F(SceneChunksTest, WrittenBackAsTheyCarrySomething)
     EXPECT_EQ(file.find("roll { 0 }", file.find("\"r\"")), file.find("roll { 0 }", file.find("\"l\"")));
     // The expression is kept through its open value of 0.
     EXPECT_NE(file.find("$scale = 1;"), std::string::npos);
+    // A light's attributes (the ray tracer reads a soft light's "sampler"
+    // there) are read and written with it.
+    EXPECT_NE(file.find("attribute { \"sampler\" string \"jittered\" }", file.find("\"l\"")), std::string::npos)
+        << file;
+    auto* light = static_cast<Light*>(scene->FindElement("l"));
+    ASSERT_NE(light, nullptr);
+    const Attribute* sampler = light->attributes.FindAttribute("sampler");
+    ASSERT_NE(sampler, nullptr);
+    EXPECT_EQ(sampler->stringValue, "jittered");
     CloseProject(project);
 }
 

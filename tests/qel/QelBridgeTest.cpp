@@ -116,6 +116,50 @@ TEST(QelBridge, ProgramLightsBecomeRayTracerLights)
     EXPECT_FLOAT_EQ(dynamic_cast<QelSphere*>(aa.World().lightShapes[0])->radius, 5.0f);
 }
 
+// The light element's "sampler" attribute picks a soft light's sample
+// generator: "regular" and "jittered" exactly, anything else (another case, a
+// text of another type, none) multi-jittered; for every kind of light.
+TEST(QelBridge, ASoftLightsSamplerAttributeChoosesItsSampleGenerator)
+{
+    struct Case {
+        AttributeType type;
+        const char* text;
+        const std::type_info& expected;
+    } cases[] = {
+        {ATTR_STRING, "regular", typeid(QelRegularSampler)},
+        {ATTR_STRING, "jittered", typeid(QelJitteredSampler)},
+        {ATTR_STRING, "Regular", typeid(QelMultiJittered)},
+        {ATTR_STRING, "random", typeid(QelMultiJittered)},
+        {ATTR_INT, nullptr, typeid(QelMultiJittered)},
+        {ATTR_NONE, nullptr, typeid(QelMultiJittered)},
+    };
+    for (const Case& c : cases) {
+        AttributeTree attributes;
+        if (c.type != ATTR_NONE) {
+            auto* sampler = new Attribute("sampler");
+            if (c.type == ATTR_STRING)
+                sampler->SetString(c.text);
+            else
+                sampler->SetInt(1);
+            attributes.Add(sampler);
+        }
+        for (int kind : {LIGHT_INFINITE, LIGHT_LOCAL, LIGHT_SPOT}) {
+            LightParameters light = Light(kind);
+            light.soft = true;
+            light.softSize = 4.0f;
+            light.attributes = &attributes;
+            QelFrame frame(8, 8);
+            frame.Sampling(4, false);
+            frame.engine.AddLight(0.0f, 0.0f, 0.0f, &light);
+            ASSERT_EQ(frame.World().lightShapes.size(), 1u);
+            const QelSampler* sampler = frame.World().lightShapes[0]->sampler.Get();
+            ASSERT_NE(sampler, nullptr);
+            EXPECT_EQ(typeid(*sampler), c.expected) << (c.text ? c.text : "no text") << ", light kind " << kind;
+            EXPECT_EQ(sampler->numSamples, 4);
+        }
+    }
+}
+
 TEST(QelBridge, AttributesAreCopiedWhenTheirTypeIsAccepted)
 {
     struct Case {

@@ -291,6 +291,7 @@ void Element::SetupLightsInTree(Draw3D* drawer, Element* first)
         SetupLightsInTree(drawer, e->firstChild);
         if (LightParameters* p = e->GetLightParameters()) {
             const Point3 at = e->GetWorldPosition();
+            p->attributes = &e->attributes;
             drawer->SetLight(at.x, at.y, at.z, p);
         }
     }
