@@ -202,16 +202,6 @@ void Scene::SetCurrentFrame(int32_t frame, int32_t mode, bool force)
     theSceneWindows->InvalidateAll();
 }
 
-void Scene::EvaluateAtFrame(int32_t frame)
-{
-    // Instances of objects and figures changed since are made again first.
-    ForEachElement(root, [](Element* e, void*, void*) { return e->RefreshInstance(), 0; }, nullptr, nullptr);
-    Element::EvaluateTreeAtFrame(root, frame);
-    if (Camera* camera = GetActiveCamera()) camera->UpdateViews();
-    NumberLights();
-    lightsDirty = true;
-}
-
 // ---- Elements ----
 
 void Scene::AddElement(Element* element, Element* parent)

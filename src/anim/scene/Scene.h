@@ -96,6 +96,9 @@ public:
     // Mode 2 evaluates without invalidating the windows.
     void SetCurrentFrame(int32_t frame, int32_t mode, bool force);
     void EvaluateAtFrame(int32_t frame);
+    // Element::EvaluateTreeAtFrame's passes over the whole tree, in the order
+    // of the evaluation plan.
+    void EvaluateTree(int32_t frame);
 
     // ---- Elements ----
     // Counts and numbers a camera, names the element uniquely, records undo,
@@ -318,6 +321,31 @@ public:
     static std::string lastSoundFolder;
 
 private:
+    // What an evaluation walks, in the order the tree walks gave it: the
+    // elements in the order Animatable::TreeEvaluate evaluates them (parents
+    // and sources first; elements on a dependency loop left out), the object
+    // and figure elements before and after their children, the cameras and
+    // the lights. Made again when the element tree or any dependency link
+    // changed since (the two version counters), so that an evaluation of an
+    // unchanged scene is one pass over arrays, not a dozen walks of linked
+    // lists. Not usable when a link reaches an element outside the tree: the
+    // walks then run as they are.
+    struct EvaluationPlan {
+        uint64_t treeVersion = 0;
+        uint64_t linkVersion = 0;
+        const Element* root = nullptr;
+        bool made = false;
+        bool usable = false;
+        std::vector<Element*> order;
+        std::vector<Element*> instancesPreorder;
+        std::vector<Element*> instancesPostorder;
+        std::vector<Camera*> cameras;
+        std::vector<Element*> lights;
+    };
+    // The plan, made again first when out of date.
+    const EvaluationPlan& CurrentEvaluationPlan();
+    void MakeEvaluationPlan();
+    EvaluationPlan evaluationPlan;
     // RowUpdateHold's count, and what came due while one lived: 1 the
     // refresh, 2 the whole rebuild.
     int32_t rowUpdateHolds = 0;
