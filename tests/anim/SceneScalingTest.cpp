@@ -189,7 +189,7 @@ TEST_F(SceneScalingTest, TheSceneEvaluatesAsTheTreeWalksDid)
     same("facing another element");
     both([](Scene& s, const std::vector<Element*>& e) { s.DeleteElement(e[3]); });
     same("deleted with its subtree");
-    both([](Scene& s) {
+    both([](Scene& s, const std::vector<Element*>&) {
         for (Element* c = s.root->firstChild; c; c = c->NextSibling()) c->SetFolder(c->name.size() % 2 ? "odd" : "");
         s.root->SortChildren(false);
     });
@@ -216,6 +216,96 @@ TEST_F(SceneScalingTest, ElementsOnADependencyLoopStayUnevaluated)
     EvaluateWalked(walked, 12);
     EXPECT_EQ(first->evaluated, 0);
     EXPECT_EQ(HashPlacements(planned), HashPlacements(walked));
+}
+
+// Everything the rows link and show: the chain of shown tracks from the
+// scene's summary row, each track with its parent, kind, rectangle, shown
+// state and frame bytes; every item row in tree order with its lines and
+// place (rectangles of shown rows only: a hidden row keeps the sides it had
+// when last shown); every element's and controller's track the same way;
+// the height the windows were told.
+std::string DumpRows(Scene& scene, const SceneWindows& windows)
+{
+    std::ostringstream out;
+    auto track = [&](const Track* t) {
+        out << t->name << " kind " << t->kind << " parent " << (t->parent ? t->parent->name : "-") << " rect "
+            << t->rowRect.left << ',' << t->rowRect.bottom << ',' << t->rowRect.right << ',' << t->rowRect.top
+            << " hidden " << t->hidden << " expanded " << t->expanded << " bytes";
+        for (uint8_t f : t->frameFlags) out << ' ' << int(f);
+        out << '\n';
+    };
+    out << "chain\n";
+    for (const Track* t = &scene.sceneTrack; t; t = t == &scene.sceneTrack ? t->firstChild : t->next) track(t);
+    out << "item rows\n";
+    std::function<void(const ItemListNode*)> rows = [&](const ItemListNode* first) {
+        for (const ItemListNode* r = first; r; r = r->next) {
+            out << r->label << " depth " << r->depth << " next " << r->hasNext << " above " << r->lineFromAbove
+                << " children " << r->hasChildren << " last " << r->lastRow << " hidden " << r->hidden
+                << " expanded " << r->expanded << " mask " << r->ancestorMask << " top " << r->top << " bottom "
+                << r->bottom;
+            if (!r->hidden) out << " sides " << r->left << ',' << r->right;
+            out << '\n';
+            rows(r->firstChild);
+        }
+    };
+    rows(&scene.itemRow);
+    out << "elements\n";
+    std::function<void(Element*)> elements = [&](Element* first) {
+        for (Element* e = first; e; e = e->NextSibling()) {
+            track(e->summaryTrack.get());
+            for (Controller* c = e->controllers; c; c = c->Next()) track(c->track.get());
+            elements(e->firstChild);
+        }
+    };
+    elements(scene.root);
+    out << "content " << windows.contentHeight << " offset " << windows.scrollOffset << '\n';
+    return out.str();
+}
+
+// One scene built step by step with its rows kept up to date at each step,
+// another built by the same steps inside one row hold (rows made once, whole,
+// at the end): targets in chains of three keyed at two frames as the
+// benchmark makes them, more than the track window shows; an element opened
+// and children added under it, a second channel keyed through the scene,
+// an element added under an early one, another deleted.
+TEST_F(SceneScalingTest, RowsKeptUpStepByStepAreTheRowsOneRebuildMakes)
+{
+    SceneWindows heldWindows;
+    Scene steps(nullptr, "s"), held(nullptr, "s");
+    auto build = [&](Scene& scene) {
+        std::vector<Element*> made;
+        auto add = [&](Element* e, Element* parent) {
+            scene.AddElement(e, parent);
+            const float f = float(made.size());
+            e->SetPositionKeyed(0, {f, 10.0f, 0.0f});
+            e->SetPositionKeyed(71, {0.0f, f, 10.0f});
+            made.push_back(e);
+        };
+        for (int i = 0; i < 45; i++) {
+            add(i == 7 ? static_cast<Element*>(new Camera) : static_cast<Element*>(new Target),
+                i % 3 == 0 ? nullptr : made.back());
+            if (i == 20) {
+                made[18]->itemRow->expanded = made[18]->summaryTrack->expanded = true;
+                scene.RefreshRows();
+            }
+            if (i == 25) scene.KeyPoint3Channel(nullptr, made[24], "scale", {2.0f, 0.0f, 0.0f}, 30, nullptr);
+            if (i == 30) {
+                add(new Target, made[18]);
+                add(new Target, made[2]);
+                made[19]->SetOrientationKeyed(40, Quaternion{0.0f, 0.38268343f, 0.0f, 0.92387953f});
+            }
+            if (i == 35) scene.DeleteElement(made[10]), made[10] = nullptr;
+        }
+    };
+    build(steps);
+    const std::string stepped = DumpRows(steps, windows);
+    theSceneWindows.Install(&heldWindows);
+    {
+        Scene::RowUpdateHold hold(&held);
+        build(held);
+        hold.Release();
+    }
+    EXPECT_EQ(stepped, DumpRows(held, heldWindows));
 }
 
 } // namespace

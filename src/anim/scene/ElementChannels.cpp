@@ -147,7 +147,7 @@ Controller* Element::CreateController(const char* name, int32_t type, ChannelApp
         c->frameCount = SceneFrameCount();
         c->track->SetLength(c->frameCount);
         c->valuesChanged = true;
-        scene->RebuildTrackRows();
+        scene->ControllerAdded(this, c);
     }
     return c;
 }

@@ -238,8 +238,15 @@ void Scene::AddElementNamed(Element* element, Element* parent)
     element->SetFrameCount(GetFrameCount());
     elementNames.Insert(element);
     element->scene = this;
-    if (root && element != root) element->SetParent(parent ? parent : root);
-    RefreshRows();
+    // The element's rows follow those of its last sibling: known when the
+    // parent's last child is still its last.
+    Element* under = parent ? parent : root;
+    Element* last = under ? under->lastChild : nullptr;
+    const bool lastKnown = under && (!under->firstChild || (last && last->parent == under && !last->next));
+    if (root && element != root) element->SetParent(under);
+    if (rowUpdateHolds > 0 || element == root || !lastKnown ||
+        !AddElementRows(element, under->firstChild == element ? nullptr : last))
+        RefreshRows();
     // The root comes with the scene: no change of it.
     if (element != root) SetModified(true);
 }
