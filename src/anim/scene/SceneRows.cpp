@@ -97,6 +97,9 @@ bool InShownChain(const Element* element)
 
 void Scene::BuildTrackTree(bool all)
 {
+    // A chain built with every row (all) is not the chain of shown rows the
+    // memo describes; RefreshRows remembers again after its own build.
+    rowsMemo.valid = false;
     const bool expanded = itemRow.expanded;
     const bool selectedRow = itemRow.selected;
     itemRow.ResetLinks();
