@@ -339,6 +339,7 @@ void Element::ResolveChildFolderRows()
 void Element::FreeGroups(std::vector<std::unique_ptr<ChannelGroup>>& groups)
 {
     if (groups.empty()) return;
+    treeVersion++;
     // The group rows leave the element's rows before they go.
     ItemListNode** link = &itemRow->firstChild;
     while (*link) {

@@ -351,8 +351,9 @@ public:
     static int32_t SortJointControllersIfChanged(Element* element, void* unused, bool onlyChanged);
 
     // Counts every change of any element tree (a parent, a child list, an
-    // order of children, an element destroyed): a scene's evaluation plan
-    // made at another count is out of date.
+    // order of children, an element destroyed) and every controller or group
+    // row taken away: a scene's evaluation plan or remembered rows made at
+    // another count are out of date.
     static uint64_t treeVersion;
 
     Scene* scene = nullptr;

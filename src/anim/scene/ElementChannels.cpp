@@ -188,6 +188,8 @@ void Element::RemoveController(Controller* controller)
 {
     controller->RemoveFromList(&controllers);
     controllersChanged = true;
+    // Its row may still be linked among the rows: they must be made again.
+    treeVersion++;
     delete controller;
 }
 
