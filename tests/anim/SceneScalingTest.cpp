@@ -267,7 +267,8 @@ std::string DumpRows(Scene& scene, const SceneWindows& windows)
 // at the end): targets in chains of three keyed at two frames as the
 // benchmark makes them, more than the track window shows; an element opened
 // and children added under it, a second channel keyed through the scene,
-// an element added under an early one, another deleted.
+// an element added under an early one, another deleted, a channel's
+// controller made again.
 TEST_F(SceneScalingTest, RowsKeptUpStepByStepAreTheRowsOneRebuildMakes)
 {
     SceneWindows heldWindows;
@@ -295,6 +296,8 @@ TEST_F(SceneScalingTest, RowsKeptUpStepByStepAreTheRowsOneRebuildMakes)
                 made[19]->SetOrientationKeyed(40, Quaternion{0.0f, 0.38268343f, 0.0f, 0.92387953f});
             }
             if (i == 35) scene.DeleteElement(made[10]), made[10] = nullptr;
+            // A channel made again in place of its controller: the old row goes.
+            if (i == 40) made[39]->NewChannelController("position", false, nullptr, 0);
         }
     };
     build(steps);
