@@ -8,9 +8,12 @@
 #include <cstring>
 #include <string>
 
+uint64_t Animatable::linkVersion = 0;
+
 // Takes a link out of both chains and frees it.
 static void UnlinkDependency(DependencyLink* link)
 {
+    Animatable::linkVersion++;
     for (DependencyLink** p = &link->source->dependents; *p; p = &(*p)->nextInDependents) {
         if (*p == link) {
             *p = link->nextInDependents;
@@ -163,6 +166,7 @@ bool Animatable::AddDependency(Animatable* source, const char* sourceChannel, An
     for (DependencyLink* link = source->dependents; link; link = link->nextInDependents)
         if (LinkMatches(link, dependent, sourceChannel, dependentChannel)) return false;
     auto* link = new DependencyLink;
+    linkVersion++;
     link->source = source;
     link->dependent = dependent;
     link->sourceChannel = DupString(sourceChannel);

@@ -166,6 +166,9 @@ public:
     uint8_t layerHidden = 0;
     int32_t layer = 0;  // 0..7, or -1 for no layer
     uint8_t evaluated = 0;
+    // Counts every dependency link made or freed, of any item: what walks the
+    // links once and keeps the order they give knows when it is out of date.
+    static uint64_t linkVersion;
     DependencyLink* sources = nullptr;     // links in which this item is the dependent
     DependencyLink* dependents = nullptr;  // links in which this item is the source
     int32_t visitState = 0;                // 0 unvisited, 1 on the search path, 2 done

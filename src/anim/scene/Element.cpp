@@ -42,6 +42,8 @@ bool ElementTempState::Restore(Scene*, Element* e)
     return true;
 }
 
+uint64_t Element::treeVersion = 0;
+
 Element::Element(int32_t kind) : kind(kind)
 {
     layer = 0;
@@ -55,6 +57,7 @@ Element::~Element()
     // The rows linked under this one may be those of children already gone
     // (a scene deletes its elements in name order): the group rows leave
     // with the element, so nothing there is walked.
+    treeVersion++;
     itemRow->ResetLinks();
     FreeGroups(channelGroups);
     FreeGroups(folderGroups);
@@ -232,6 +235,7 @@ std::unique_ptr<ElementTempState> Element::MakeTempState() { return std::make_un
 void Element::SetParent(Element* newParent)
 {
     if (newParent == parent) return;
+    treeVersion++;
     if (parent) {
         Element* before = nullptr;
         for (Element* c = parent->firstChild; c && c != this; c = c->NextSibling()) before = c;
@@ -301,7 +305,13 @@ void Element::SortChildren(bool skipShortLists)
         if (a->folder != b->folder) return a->folder < b->folder;
         return a->name < b->name;
     });
-    for (size_t i = 0; i < children.size(); i++) children[i]->next = i + 1 < children.size() ? children[i + 1] : nullptr;
+    bool reordered = false;
+    for (size_t i = 0; i < children.size(); i++) {
+        Element* following = i + 1 < children.size() ? children[i + 1] : nullptr;
+        reordered |= children[i]->next != following;
+        children[i]->next = following;
+    }
+    if (reordered || firstChild != children.front()) treeVersion++;
     firstChild = children.front();
     lastChild = children.back();
 }
@@ -329,6 +339,7 @@ void Element::ResolveChildFolderRows()
 void Element::FreeGroups(std::vector<std::unique_ptr<ChannelGroup>>& groups)
 {
     if (groups.empty()) return;
+    treeVersion++;
     // The group rows leave the element's rows before they go.
     ItemListNode** link = &itemRow->firstChild;
     while (*link) {

@@ -113,6 +113,9 @@ public:
     virtual void FinishInstanceMeshes() {}
     virtual void ReleaseInstance() {}
     virtual void RefreshInstance() {}
+    // Whether the kind has an instance that the four instance passes above
+    // (and ResetInstanceMorphs) work on: object and figure elements.
+    virtual bool HasInstance() const { return false; }
     // A figure element hands its placement and bone marks to its instance
     // and binds the named objects of its bones; nothing for other kinds.
     virtual void ApplySettingsToFigure() {}
@@ -325,8 +328,12 @@ public:
     static void SetFrameCountInTree(Element* first, int32_t count);
     static int32_t InsertFramesInTree(Element* first, int32_t at, int32_t count, bool all);
     static int32_t DeleteFramesInTree(Element* first, int32_t at, int32_t count, bool all);
-    // The evaluation passes at a frame.
+    // The evaluation passes at a frame: instance morphs reset, the tree
+    // evaluated (Animatable::TreeEvaluate), instances skinned and finished.
+    // A scene's root alone goes through the scene's evaluation plan.
     static void EvaluateTreeAtFrame(Element* first, int32_t frame);
+    // The same passes as walks of the tree.
+    static void EvaluateTreeWalked(Element* first, int32_t frame);
     // Elements counted: those whose own box was taken and those whose
     // children gave one. The box is six zeros when none was.
     static int32_t GetBoundsInTree(Element* first, const Float4x4* parentMatrix, float box[6], bool skipHidden,
@@ -342,6 +349,12 @@ public:
     // object and figure elements when they changed (or always, onlyChanged off).
     static int32_t CallCheckRenderRebuild(Element* element);
     static int32_t SortJointControllersIfChanged(Element* element, void* unused, bool onlyChanged);
+
+    // Counts every change of any element tree (a parent, a child list, an
+    // order of children, an element destroyed) and every controller or group
+    // row taken away: a scene's evaluation plan or remembered rows made at
+    // another count are out of date.
+    static uint64_t treeVersion;
 
     Scene* scene = nullptr;
     Element* parent = nullptr;

@@ -147,7 +147,7 @@ Controller* Element::CreateController(const char* name, int32_t type, ChannelApp
         c->frameCount = SceneFrameCount();
         c->track->SetLength(c->frameCount);
         c->valuesChanged = true;
-        scene->RebuildTrackRows();
+        scene->ControllerAdded(this, c);
     }
     return c;
 }
@@ -188,6 +188,8 @@ void Element::RemoveController(Controller* controller)
 {
     controller->RemoveFromList(&controllers);
     controllersChanged = true;
+    // Its row may still be linked among the rows: they must be made again.
+    treeVersion++;
     delete controller;
 }
 

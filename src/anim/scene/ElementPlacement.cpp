@@ -2,6 +2,7 @@
 // orientation modes, roll levelling, world transforms, bounds, the start of
 // drawing and the shadow draw lists.
 #include "anim/scene/Element.h"
+#include "anim/scene/Scene.h"
 
 #include "draw/Draw3D.h"
 #include "draw/DrawerRoles.h"
@@ -129,6 +130,17 @@ void Element::ResolveTarget(Element* root)
 }
 
 void Element::EvaluateTreeAtFrame(Element* first, int32_t frame)
+{
+    // A scene's whole tree: the scene's plan runs the same passes in the
+    // same order without walking the tree again.
+    if (first && first->scene && first == first->scene->root && !first->NextSibling()) {
+        first->scene->EvaluateTree(frame);
+        return;
+    }
+    EvaluateTreeWalked(first, frame);
+}
+
+void Element::EvaluateTreeWalked(Element* first, int32_t frame)
 {
     struct Pass {
         static void Each(Element* chain, void (Element::*step)())

@@ -67,6 +67,7 @@ public:
     void FinishInstanceMeshes() override;
     void ReleaseInstance() override { DropInstance(); }
     void RefreshInstance() override;
+    bool HasInstance() const override { return true; }
     void ApplySettingsToFigure() override;
     void ResetInstanceMorphs() override;
     int32_t SetSelectedTree(bool on, bool children, bool keys) override;

@@ -42,6 +42,7 @@ public:
     int32_t KeyMorphChannels(int32_t frame, bool onlySelected, bool onlyEditable) override;
     bool GetBoundsUnderMatrix(float box[6], const Float4x4& matrix, bool skipHidden, bool onlySelected) override;
     void RefreshInstance() override;
+    bool HasInstance() const override { return true; }
     void ResetInstanceMorphs() override;
     void ReleaseInstance() override { DropInstance(); }
     int32_t MarkReferenceChanged(Project* project) override;

@@ -202,16 +202,6 @@ void Scene::SetCurrentFrame(int32_t frame, int32_t mode, bool force)
     theSceneWindows->InvalidateAll();
 }
 
-void Scene::EvaluateAtFrame(int32_t frame)
-{
-    // Instances of objects and figures changed since are made again first.
-    ForEachElement(root, [](Element* e, void*, void*) { return e->RefreshInstance(), 0; }, nullptr, nullptr);
-    Element::EvaluateTreeAtFrame(root, frame);
-    if (Camera* camera = GetActiveCamera()) camera->UpdateViews();
-    NumberLights();
-    lightsDirty = true;
-}
-
 // ---- Elements ----
 
 void Scene::AddElement(Element* element, Element* parent)
@@ -248,8 +238,15 @@ void Scene::AddElementNamed(Element* element, Element* parent)
     element->SetFrameCount(GetFrameCount());
     elementNames.Insert(element);
     element->scene = this;
-    if (root && element != root) element->SetParent(parent ? parent : root);
-    RefreshRows();
+    // The element's rows follow those of its last sibling: known when the
+    // parent's last child is still its last.
+    Element* under = parent ? parent : root;
+    Element* last = under ? under->lastChild : nullptr;
+    const bool lastKnown = under && (!under->firstChild || (last && last->parent == under && !last->next));
+    if (root && element != root) element->SetParent(under);
+    if (rowUpdateHolds > 0 || element == root || !lastKnown ||
+        !AddElementRows(element, under->firstChild == element ? nullptr : last))
+        RefreshRows();
     // The root comes with the scene: no change of it.
     if (element != root) SetModified(true);
 }

@@ -96,6 +96,9 @@ public:
     // Mode 2 evaluates without invalidating the windows.
     void SetCurrentFrame(int32_t frame, int32_t mode, bool force);
     void EvaluateAtFrame(int32_t frame);
+    // Element::EvaluateTreeAtFrame's passes over the whole tree, in the order
+    // of the evaluation plan.
+    void EvaluateTree(int32_t frame);
 
     // ---- Elements ----
     // Counts and numbers a camera, names the element uniquely, records undo,
@@ -163,6 +166,10 @@ public:
     // The rows as the scene adds and deletes elements: the tree without
     // collapsed children, connector lines, layout.
     void RefreshRows();
+    // A controller just made on an element of the scene: its rows are linked
+    // and laid out, or (when that cannot be done for it alone) all rows are
+    // rebuilt.
+    void ControllerAdded(Element* element, Controller* controller);
     // While one is held, RefreshRows and RebuildTrackRows only note that they
     // are due; Release of the last one runs the one that covers them. A read
     // making thousands of elements and controllers rebuilds the rows once,
@@ -318,6 +325,55 @@ public:
     static std::string lastSoundFolder;
 
 private:
+    // What an evaluation walks, in the order the tree walks gave it: the
+    // elements in the order Animatable::TreeEvaluate evaluates them (parents
+    // and sources first; elements on a dependency loop left out), the object
+    // and figure elements before and after their children, the cameras and
+    // the lights. Made again when the element tree or any dependency link
+    // changed since (the two version counters), so that an evaluation of an
+    // unchanged scene is one pass over arrays, not a dozen walks of linked
+    // lists. Not usable when a link reaches an element outside the tree: the
+    // walks then run as they are.
+    struct EvaluationPlan {
+        uint64_t treeVersion = 0;
+        uint64_t linkVersion = 0;
+        const Element* root = nullptr;
+        bool made = false;
+        bool usable = false;
+        std::vector<Element*> order;
+        std::vector<Element*> instancesPreorder;
+        std::vector<Element*> instancesPostorder;
+        std::vector<Camera*> cameras;
+        std::vector<Element*> lights;
+    };
+    // The plan, made again first when out of date.
+    const EvaluationPlan& CurrentEvaluationPlan();
+    void MakeEvaluationPlan();
+    EvaluationPlan evaluationPlan;
+    // What the last whole refresh of the rows left, so that an element or a
+    // controller added after it can have its own rows linked, lined and laid
+    // out alone, the rest left as they are: the tree's version, the track
+    // window's rectangle, label width and scroll offset, whether the scroll
+    // bar showed, and the height of the shown rows. Any other operation on
+    // the rows forgets it, and the next addition refreshes them all.
+    struct RowsMemo {
+        bool valid = false;
+        uint64_t treeVersion = 0;
+        int32_t left = 0, bottom = 0, width = 0, height = 0, labelWidth = 0;
+        int32_t offset = 0;
+        bool barShown = false;
+        int32_t content = 0;
+    };
+    RowsMemo rowsMemo;
+    // Records the memo after a whole refresh.
+    void RememberRows();
+    // The incremental steps; false, having changed nothing, when the rows
+    // must be refreshed whole. previous is the element's sibling before it.
+    bool AddElementRows(Element* element, Element* previous);
+    bool AddControllerRows(Element* element, Controller* controller);
+    // The window as the memo has it, with content rows shown: false when
+    // anything differs. Tells the windows the content height.
+    bool WindowAsRemembered(int32_t content);
     // RowUpdateHold's count, and what came due while one lived: 1 the
     // refresh, 2 the whole rebuild.
     int32_t rowUpdateHolds = 0;

@@ -5,7 +5,9 @@
 // three axes each, toward a reachable target. Scenes: one evaluation of a
 // scene of 1,000 targets, cameras and lights in ten levels, keyed or not;
 // one evaluation of ten figure elements of a 30-bone figure, each posing,
-// solving and skinning its own copy.
+// solving and skinning its own copy. Scaling: one evaluation of 10^2 to 10^4
+// keyed targets in chains of three beside a plain loop doing the same work
+// over the same keys, and building such a scene element by element.
 #include "anim/scene/FigureElement.h"
 #include "anim/scene/Scene.h"
 #include "anim/skeleton/Figure.h"
@@ -18,6 +20,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -186,6 +189,125 @@ void BM_SceneEvaluate(benchmark::State& state)
     state.SetLabel(keyed ? "keyed" : "no controllers");
 }
 BENCHMARK(BM_SceneEvaluate)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(false);
+
+// N targets in chains of three under the root (a top, its child, that
+// child's child), each with position keys at frames 0 and 71, made in one
+// row hold so that the scene's making costs the same before and after.
+struct KeyedChains {
+    Scene scene{nullptr, "bench"};
+    std::vector<Element*> elements;  // parents before their children
+
+    explicit KeyedChains(int count)
+    {
+        Scene::RowUpdateHold hold(&scene);
+        for (int i = 0; i < count; i++) {
+            auto* e = new Target;
+            scene.AddElement(e, i % 3 == 0 ? nullptr : elements.back());
+            KeyChainElement(e, i);
+            elements.push_back(e);
+        }
+        hold.Release();
+    }
+
+    static void KeyChainElement(Element* e, int i)
+    {
+        const float f = float(i % 1000) * 0.1f;
+        e->SetPositionKeyed(0, {f, 10.0f, 0.0f});
+        e->SetPositionKeyed(71, {0.0f, f, 10.0f - f});
+    }
+};
+
+// One Scene::EvaluateAtFrame of N keyed targets in chains of three.
+void BM_SceneEvaluateChains(benchmark::State& state)
+{
+    KeyedChains chains(int(state.range(0)));
+    int32_t frame = 0;
+    chains.scene.EvaluateAtFrame(frame);
+    for (auto _ : state) {
+        frame = (frame + 7) % 72;
+        chains.scene.EvaluateAtFrame(frame);
+    }
+    state.counters["elements"] = double(state.range(0));
+}
+BENCHMARK(BM_SceneEvaluateChains)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(false);
+
+// The same work as a plain loop over the same key arrays: the two keys of
+// each element's position curve (frames, values, tangents) interpolated at
+// the frame, the element's matrix built from that position and its
+// orientation, and multiplied by its parent's matrix (parents come first).
+void BM_PlainEvaluateChains(benchmark::State& state)
+{
+    KeyedChains chains(int(state.range(0)));
+    const size_t n = chains.elements.size();
+    struct Keys {
+        float frame0, frame1;
+        Point3 controls[4];
+        Quaternion orientation;
+        int32_t parent;
+    };
+    std::vector<Keys> keys(n);
+    for (size_t i = 0; i < n; i++) {
+        Element* e = chains.elements[i];
+        const Bezier& curve = *e->FindController("position")->track->pointCurve;
+        const PKnot& a = curve.knots[0];
+        const PKnot& b = curve.knots[1];
+        keys[i] = {float(a.frame), float(b.frame), {a.value, a.value + a.outTangent, b.value - b.inTangent, b.value},
+                   e->orientation, i % 3 == 0 ? -1 : int32_t(i - 1)};
+    }
+    std::vector<Float4x4> world(n);
+    int32_t frame = 0;
+    for (auto _ : state) {
+        frame = (frame + 7) % 72;
+        for (size_t i = 0; i < n; i++) {
+            const Keys& k = keys[i];
+            const float t = std::clamp((float(frame) - k.frame0) / (k.frame1 - k.frame0), 0.0f, 1.0f);
+            const Point3 p = BezierPoint(k.controls, t);
+            Float4x4 local;
+            k.orientation.ToMatrix(local);
+            local.At(3, 0) = p.x, local.At(3, 1) = p.y, local.At(3, 2) = p.z;
+            if (k.parent < 0) world[i] = local;
+            else Float4x4::Multiply(world[i], local, world[size_t(k.parent)]);
+        }
+        benchmark::DoNotOptimize(world.data());
+    }
+    state.counters["elements"] = double(state.range(0));
+}
+BENCHMARK(BM_PlainEvaluateChains)->Arg(100)->Arg(1000)->Arg(10000)->Unit(benchmark::kMillisecond)
+    ->Repetitions(5)->ReportAggregatesOnly(false);
+
+// Building a keyed scene element by element, as a user or a script does:
+// each target added, then keyed at frames 0 and 71, with the scene's rows
+// kept up to date as it goes; beside it (held) the same steps in one row
+// hold, the rows built once at the end.
+void BM_SceneKeyElementByElement(benchmark::State& state)
+{
+    const int count = int(state.range(0));
+    const bool held = state.range(1) != 0;
+    for (auto _ : state) {
+        auto scene = std::make_unique<Scene>(nullptr, "bench");
+        {
+            Scene::RowUpdateHold hold(held ? scene.get() : nullptr);
+            Element* previous = nullptr;
+            for (int i = 0; i < count; i++) {
+                auto* e = new Target;
+                scene->AddElement(e, i % 3 == 0 ? nullptr : previous);
+                KeyedChains::KeyChainElement(e, i);
+                previous = e;
+            }
+            hold.Release();
+        }
+        benchmark::DoNotOptimize(scene->sceneTrack.next);
+        state.PauseTiming();
+        scene.reset();
+        state.ResumeTiming();
+    }
+    state.counters["elements"] = count;
+    state.SetLabel(held ? "rows held" : "rows as it goes");
+}
+BENCHMARK(BM_SceneKeyElementByElement)->Args({1000, 0})->Args({1000, 1})->Args({3000, 0})->Args({3000, 1})
+    ->Args({10000, 0})->Args({10000, 1})->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(5)
+    ->ReportAggregatesOnly(false);
 
 // Ten figure elements of a figure of 30 bones in one line (10 units each)
 // whose first bone carries a named object of 10^4 points along them, bound
