@@ -297,11 +297,13 @@ TEST_F(BrowserPane, AScrollMovesThePixelsAndDrawsOnlyTheUncoveredRows)
     // not drawn again at the press).
     pane->SetScroll(0);
     pane->SelectThumbnail(pane->RowAt(50, 100));
+    plat::Message message;
+    while (plat::PeekMessage(message, nullptr, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(message);
     pane->Update();
     drawer.images = 0;
     Drag(50, 100, {{50, 103}, {50, 106}, {50, 109}}, {50, 109});
     EXPECT_EQ(pane->projectScroll, 9);
-    EXPECT_LT(drawer.images, 2 * shownRows) << "three small steps and the drawing at the release";
+    EXPECT_LE(drawer.images, 6 + shownRows) << "three small steps and the drawing at the release";
     theDrawers.gdiDrawer = nullptr;
 }
 
