@@ -238,16 +238,17 @@ TEST_F(FltkAnimationDialogs, EveryDialogOpensWhereTheUserOpensIt)
     EXPECT_TRUE(Photograph("EditController", "scene-10-controllers", "", [&] { Command(CMD_EDIT_CONTROLLERS); }));
 
     // The IK chain dialog of a scene: the IK tool's double click on the
-    // chain's goal handle, drawn at the end bone's tip.
+    // chain's handle. The chain holds no goal, so no goal marker sits at the
+    // end bone's tip: the handle is drawn beside the tip, moved by its offset
+    // (the element stands unturned and unscaled), and only handles pick.
     showOnly(actor);
     sceneEditor->SelectTool(SCENE_TOOL_INVERSE_KINEMATICS, 1);
-    theFrame->DrawGraphicsWindows(0);
-    PumpFor(400);
+    LookFromTheFront({0, 35, 0}, 200.0f);
     Bone* hand = actor->instance ? actor->instance->FindBone("lower") : nullptr;
-    ASSERT_NE(hand, nullptr);
+    ASSERT_TRUE(hand && hand->ikChain);
     Point3 tip;
     actor->GetBoneTipWorldPosition(&tip, hand);
-    EXPECT_TRUE(Photograph("EditIKChainScene", "scene-11-ik-chain", DoubleClickAt(tip)));
+    EXPECT_TRUE(Photograph("EditIKChainScene", "scene-11-ik-chain", DoubleClickAt(tip + hand->ikChain->handleOffset)));
     sceneEditor->SelectTool(SCENE_TOOL_SELECT, 1);
 
     // A motion path: a key and a segment double-clicked with Edit Path.
