@@ -10,6 +10,7 @@
 #include "dialogs/DialogLauncher.h"
 #include "dialogs/DocumentDialogs.h"
 #include "dialogs/UserAttributeDialog.h"
+#include "edit/base/ViewPane.h"
 #include "edit/object/Edit3D.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/CommandIds.h"
