@@ -202,8 +202,9 @@ void RunWav(const uint8_t* data, size_t size)
     format.SampleRange(file.get(), 0, 30000, &lo, &hi);
 }
 
-// A 3D Studio file read into a project, both ways of placing its meshes, and
-// what was read written again: the writer meets what the reader let through.
+// A 3D Studio file read into a project, both ways of placing its meshes, with
+// and without the import's trace, and what was read written again: the
+// writer meets what the reader let through.
 void Run3DS(const uint8_t* data, size_t size)
 {
     std::string path = ScratchPath(".3ds");
@@ -211,11 +212,16 @@ void Run3DS(const uint8_t* data, size_t size)
     std::string saved = ScratchPath("-saved.3ds");
     Project* project = NewProject("fuzz");
     if (!project) return;
-    const bool keep = Keep3DSOffsets;
-    // The input's first byte picks the offsets option, so that both are met.
-    Keep3DSOffsets = size == 0 || (data[0] & 1) == 0;
+    const bool keep = Keep3DSOffsets, keepLog = LogFileImport;
+    // The input's last byte picks the offsets option and the trace (written
+    // beside the file, in the scratch folder), so that each is met: the
+    // first is the main chunk's id in any file that reads.
+    const uint8_t options = size > 0 ? data[size - 1] : 0;
+    Keep3DSOffsets = (options & 1) == 0;
+    LogFileImport = (options & 2) != 0;
     Object* object = The3DSFormat().Import(project, path.c_str(), ScratchFolder().c_str(), "fuzz", "3ds");
     Keep3DSOffsets = keep;
+    LogFileImport = keepLog;
     while (object) {
         Object* next = static_cast<Object*>(object->next);
         object->next = nullptr;
@@ -226,6 +232,7 @@ void Run3DS(const uint8_t* data, size_t size)
     CloseProject(project);
     std::remove(path.c_str());
     std::remove(saved.c_str());
+    std::remove((ScratchFolder() + "/logfile.dat").c_str());
     ForgetBoxes();
 }
 

@@ -104,7 +104,7 @@ void BaseWindow::SetSize(int w, int h)
 
 void BaseWindow::SetOuterRect(int, int, int, int) {}
 
-void BaseWindow::ScrollContents(int dy, int rectLeft, int rectBottom, int rectRight, int rectTop)
+void BaseWindow::ScrollContents(int dy, int rectLeft, int rectBottom, int rectRight, int rectTop, bool repaint)
 {
     // A scroll from inside a drawing (a drag hook) keeps that drawing's bracket.
     const bool bracket = drawContext == nullptr;
@@ -131,7 +131,7 @@ void BaseWindow::ScrollContents(int dy, int rectLeft, int rectBottom, int rectRi
     }
     if (bracket) EndDrawing("", -1, nullptr);
     // The uncovered strip is drawn again by the repaint.
-    Invalidate(nullptr);
+    if (repaint) Invalidate(nullptr);
 }
 
 WindowObject::WindowObject(plat::Window* window, TopLevelWindow* ownerWindow) : BaseWindow(window), owner(ownerWindow)

@@ -54,8 +54,9 @@ public:
     // Moves the window's pixels inside the rectangle (bottom-up coordinates,
     // right and top excluded) by dy rows downwards (dy < 0: upwards), through
     // the GDI drawer's bracket; pixels from outside the rectangle never come
-    // in, and the window is then repainted to fill the uncovered strip.
-    void ScrollContents(int dy, int rectLeft, int rectBottom, int rectRight, int rectTop);
+    // in, and the window is then repainted to fill the uncovered strip
+    // (repaint false: the caller draws the strip itself).
+    void ScrollContents(int dy, int rectLeft, int rectBottom, int rectRight, int rectTop, bool repaint = true);
 
     plat::Window* hwnd = nullptr;
     WinEventHook eventHook = nullptr;

@@ -10,6 +10,7 @@
 #include "app/WidgetDrawing.h"
 #include "app/WinEvent.h"
 #include "draw/Draw3D.h"
+#include "draw/DrawerRoles.h"
 #include "formats/ImportExport.h"
 #include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
@@ -17,8 +18,10 @@
 #include "model/Bitmap.h"
 #include "model/Object.h"
 #include "model/ViewParams.h"
+#include "platform/Window.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <vector>
 
 namespace {
@@ -67,8 +70,8 @@ int BrowserScrollHook(int kind, int x, int y, int, int)
         if (proposal == d.lastScroll) break;
         const int32_t clamped = d.pane->SetScroll(proposal);
         if (clamped != d.lastScroll) {
+            d.pane->ScrollList(d.lastScroll, clamped);
             d.lastScroll = clamped;
-            d.pane->Update();
         }
         break;
     }
@@ -324,11 +327,32 @@ void BrowserWindow::DrawList(Draw3D* context)
     context->MoveTo2D(middle, y1 - kBrowserListTop);
     context->LineTo2D(middle, y1);
     // 5. The rows below the separator.
-    context->SetClipRect(DrawRect{left, bottom, right - 1, std::max(bottom, y1 - kBrowserListTop - 1)});
+    DrawRows(context, bottom, y1 - kBrowserListTop - 1, false);
+    // 6. The clip as it was.
+    context->SetClipRect(kept);
+}
+
+void BrowserWindow::DrawRows(Draw3D* context, int32_t low, int32_t high, bool fillBackground)
+{
+    const int32_t x0 = left, x1 = right, y1 = top;
+    const int32_t middle = (x0 + x1) / 2;
+    low = std::max(low, bottom);
+    high = std::min(high, y1 - kBrowserListTop - 1);
+    if (low >= high) return;
+    const DrawRect kept = context->GetClipRect();
+    context->SetClipRect(DrawRect{left, low, right - 1, high});
+    if (fillBackground) {
+        SetColour(context, GC_BUTTON_FACE);
+        context->FillRect2D(left, low, right, high);
+    }
+    context->SelectFont(kNameFont);
     int32_t rowTop = y1 - kBrowserListTop + (view == VIEW_DISK ? diskScroll : projectScroll);
-    for (BrowserThumbnail* t = ShownList(); t && rowTop - kBrowserRowHeight < y1; t = t->next) {
+    // A row is drawn when it reaches into the rows asked for (a pixel of
+    // margin keeps the edges a neighbour's drawing touches); the rows
+    // scrolled off above are passed over, and the first row below ends it.
+    for (BrowserThumbnail* t = ShownList(); t && rowTop >= low; t = t->next) {
         const int32_t rowBottom = rowTop - kBrowserRowHeight;
-        if (rowTop > bottom) {
+        if (rowBottom <= high) {
             DrawButtonBevel(context, t->selected ? WIDGET_DOWN : WIDGET_UP, x0, rowBottom + 15, x1, rowTop);
             if (t->image) {
                 context->SetRasterPos2D(x0 + 5, rowBottom + 20);
@@ -353,8 +377,32 @@ void BrowserWindow::DrawList(Draw3D* context)
         }
         rowTop = rowBottom;
     }
-    // 6. The clip as it was.
     context->SetClipRect(kept);
+}
+
+void BrowserWindow::ScrollList(int32_t from, int32_t to)
+{
+    Draw3D* gdi = theDrawers.gdiDrawer;
+    // The rows and columns a whole drawing covers below the separator (the
+    // clip's right and top edges are excluded).
+    const int32_t areaTop = top - kBrowserListTop - 1, areaRight = right - 1;
+    const int32_t shift = to - from;  // > 0: the list moves up
+    if (shift == 0) return;
+    if (!gdi || !hwnd || std::abs(shift) >= areaTop - bottom) {
+        Update();
+        return;
+    }
+    if (!theFrame || theFrame->browser() != this || !theFrame->browserShown) return;
+    BeginDrawing(gdi, "", -1, nullptr);
+    gdi->BeginDraw(hwnd);
+    ScrollContents(-shift, left, bottom, areaRight, areaTop, false);
+    gdi->Begin2D(left, bottom, right - 1, top - 1);
+    if (shift > 0) DrawRows(gdi, bottom, bottom + shift, true);
+    else DrawRows(gdi, areaTop + shift, areaTop, true);
+    gdi->End2D();
+    gdi->EndDraw(hwnd);
+    EndDrawing("", -1, nullptr);
+    plat::PresentWindowPicture(hwnd);
 }
 
 // ------------------------------------------------------------ events

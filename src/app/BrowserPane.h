@@ -121,6 +121,10 @@ public:
 
     void Draw(Draw3D* context, int) override { DrawList(context); }
     void DrawList(Draw3D* context);
+    // The drag-scroll's step from one scroll to the next: the list area's
+    // pixels move with the list and only the rows uncovered are drawn, then
+    // shown (the whole pane is drawn when the move leaves nothing to keep).
+    void ScrollList(int32_t from, int32_t to);
     int32_t KxWinProc(WinEvent* event) override;
     void Update() override;
     // A left press: the header's halves switch the view, a row is selected
@@ -152,6 +156,10 @@ public:
     int32_t renders = 0;
 
 private:
+    // The rows of the shown list that reach into the pane's pixel rows from
+    // low up to high (excluded; within the list area), clipped to them; the
+    // background filled first when asked.
+    void DrawRows(Draw3D* context, int32_t low, int32_t high, bool fillBackground);
     // The project's list holder, made when it has none; null without a
     // project that is still open.
     ProjectThumbnailList* ProjectHolder(bool make) const;

@@ -7,11 +7,15 @@
 
 #include "app/BrowserPane.h"
 #include "app/FilePaths.h"
+#include "draw/DrawerRoles.h"
+#include "draw/soft/Draw3DGDI.h"
 #include "foundation/CommandIds.h"
 #include "foundation/OSLayer.h"
 #include "foundation/OperationProgress.h"
 #include "model/Object.h"
+#include "platform/Drawing2D.h"
 #include "platform/MessageQueue.h"
+#include "platform/Window.h"
 #include "support/RecordingDrawer.h"
 
 #include <gtest/gtest.h>
@@ -220,6 +224,86 @@ TEST_F(BrowserPane, AClickSelectsItsRowAndTheSelectedRowStillDragsTheList)
         EXPECT_EQ(!drawer.scrolls.empty() && drawer.scrolls.front() == 0, c.drawnBeforeDrag);
     }
     EXPECT_TRUE(pane->ProjectList()->selected);
+    theDrawers.gdiDrawer = nullptr;
+}
+
+// A drag-scroll moves the list's pixels and draws only the rows it uncovers:
+// after each step the pane shows what a whole drawing at that scroll shows,
+// and a step of a few pixels draws one picture or two, not every row's.
+TEST_F(BrowserPane, AScrollMovesThePixelsAndDrawsOnlyTheUncoveredRows)
+{
+    class CountingGDI : public Draw3DGDI {
+    public:
+        using Draw3DGDI::Draw3DGDI;
+        void DrawImage(const TBBitmap24* image, int width, int height) override
+        {
+            images++;
+            Draw3DGDI::DrawImage(image, width, height);
+        }
+        int images = 0;
+    };
+    for (int i = 0; i < 12; i++) {
+        const std::string name = "row" + std::to_string(i);
+        // Each picture a colour of its own, a band across it, so that a row
+        // drawn in the wrong place shows.
+        auto image = std::make_unique<TBBitmap24>(kThumbnailWidth, kThumbnailHeight);
+        for (int y = 0; y < kThumbnailHeight; y++)
+            for (int x = 0; x < kThumbnailWidth; x++) {
+                uint8_t* p = image->Row(y) + 3 * x;
+                p[0] = uint8_t(20 * i), p[1] = uint8_t(y * 3), p[2] = uint8_t(y % 7 == 0 ? 255 : 40);
+            }
+        pane->AddThumbnail(AddObject(name.c_str()), std::move(image), nullptr, name.c_str());
+    }
+    pane->SelectThumbnail(3);
+    CountingGDI drawer(&pane->height);
+    theDrawers.gdiDrawer = &drawer;
+    const plat::PixelRows rows = plat::GetWindowContext(pane->GetHwnd())->Picture();
+    ASSERT_TRUE(rows.Valid());
+    ASSERT_GE(rows.height, pane->top);
+    auto picture = [&] {
+        std::vector<uint8_t> bytes;
+        const size_t span = size_t(pane->right - pane->left) * size_t(rows.bitsPerPixel / 8);
+        for (int y = pane->bottom; y < pane->top; y++)
+            bytes.insert(bytes.end(), rows.At(pane->left, y), rows.At(pane->left, y) + span);
+        return bytes;
+    };
+    // A row, partly shown, at each end.
+    const int shownRows = (pane->height - kBrowserListTop) / kBrowserRowHeight + 2;
+    ASSERT_GE(shownRows, 5);
+    // Scrolled past the first rows, the rows below them are still drawn.
+    pane->SetScroll(93 * 6 + 40);
+    drawer.images = 0;
+    pane->Update();
+    EXPECT_GE(drawer.images, shownRows - 1);
+    pane->SetScroll(0);
+    pane->Update();
+    int scroll = 0;
+    const struct {
+        int to, mostImages;
+    } steps[] = {{10, 1}, {12, 1}, {60, 2}, {55, 1}, {0, 2}, {93 * 5 + 7, shownRows}, {93 * 11, shownRows}, {40, shownRows}};
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.to);
+        ASSERT_EQ(pane->SetScroll(step.to), step.to);
+        drawer.images = 0;
+        pane->ScrollList(scroll, step.to);
+        scroll = step.to;
+        EXPECT_LE(drawer.images, step.mostImages);
+        const std::vector<uint8_t> scrolled = picture();
+        pane->Update();
+        const std::vector<uint8_t> whole = picture();
+        EXPECT_TRUE(scrolled == whole) << "the scrolled pane differs from a whole drawing";
+    }
+    // The drag takes the same way (pressed on the selected row, which is
+    // not drawn again at the press).
+    pane->SetScroll(0);
+    pane->SelectThumbnail(pane->RowAt(50, 100));
+    plat::Message message;
+    while (plat::PeekMessage(message, nullptr, 0, 0, plat::PM_REMOVE)) plat::DispatchMessage(message);
+    pane->Update();
+    drawer.images = 0;
+    Drag(50, 100, {{50, 103}, {50, 106}, {50, 109}}, {50, 109});
+    EXPECT_EQ(pane->projectScroll, 9);
+    EXPECT_LE(drawer.images, 6 + shownRows) << "three small steps and the drawing at the release";
     theDrawers.gdiDrawer = nullptr;
 }
 

@@ -237,13 +237,18 @@ TEST_F(FltkAnimationDialogs, EveryDialogOpensWhereTheUserOpensIt)
                            Press("EditLight", 2)));
     EXPECT_TRUE(Photograph("EditController", "scene-10-controllers", "", [&] { Command(CMD_EDIT_CONTROLLERS); }));
 
-    // The IK chain dialog of a scene, by its launcher: on this display the
-    // IK tool's press at the end bone's projected tip picks no handle of
-    // this skinless arm (ScenePoseTest.AnIKToolDoubleClickOnAChainsGoalOpensItsDialog
-    // drives the press, release and double click through the editor).
+    // The IK chain dialog of a scene: the IK tool's double click on the
+    // chain's handle. The chain holds no goal, so no goal marker sits at the
+    // end bone's tip: the handle is drawn beside the tip, moved by its offset
+    // (the element stands unturned and unscaled), and only handles pick.
     showOnly(actor);
-    EXPECT_TRUE(Photograph("EditIKChainScene", "scene-11-ik-chain", "",
-                           [&] { RunEditIKChainSceneDialog(scene, chain); }));
+    sceneEditor->SelectTool(SCENE_TOOL_INVERSE_KINEMATICS, 1);
+    LookFromTheFront({0, 35, 0}, 200.0f);
+    Bone* hand = actor->instance ? actor->instance->FindBone("lower") : nullptr;
+    ASSERT_TRUE(hand && hand->ikChain);
+    Point3 tip;
+    actor->GetBoneTipWorldPosition(&tip, hand);
+    EXPECT_TRUE(Photograph("EditIKChainScene", "scene-11-ik-chain", DoubleClickAt(tip + hand->ikChain->handleOffset)));
     sceneEditor->SelectTool(SCENE_TOOL_SELECT, 1);
 
     // A motion path: a key and a segment double-clicked with Edit Path.

@@ -302,6 +302,45 @@ TEST_F(ThreeDSWriteTest, AssimpFilesImportWithItsCountsAndColours)
     EXPECT_EQ(colours["green"].g, 127);
 }
 
+// A closed solid of assimp's: a wedge written as OBJ, exported to 3D Studio by
+// assimp (which writes the OBJ's coordinates as they are, so the wedge lies on
+// a square side and shows it to the front view). It reads with the points
+// assimp reads from that file and with every face turned outwards.
+TEST_F(ThreeDSWriteTest, AssimpsWedgeReadsWithItsPointsAndEveryFaceOutwards)
+{
+    ASSERT_TRUE(HaveAssimp()) << "assimp is missing (scripts/packages.txt)";
+    WriteAll(Path("wedge.obj"), "o wedge\nv 0 0 0\nv 20 0 0\nv 0 20 0\nv 0 0 20\nv 20 0 20\nv 0 20 20\n"
+                                "f 1 3 2\nf 4 5 6\nf 1 2 5 4\nf 2 3 6 5\nf 3 1 4 6\n");
+    ASSERT_EQ(std::system(("assimp export '" + Path("wedge.obj") + "' '" + Path("wedge.3ds") + "' >/dev/null 2>&1").c_str()), 0);
+    ASSERT_EQ(std::system(("assimp export '" + Path("wedge.3ds") + "' '" + Path("back.obj") + "' >/dev/null 2>&1").c_str()), 0);
+    std::unique_ptr<Object> object(
+        The3DSFormat().Import(project, Path("wedge.3ds").c_str(), folder.c_str(), "wedge", "3ds"));
+    ASSERT_NE(object, nullptr);
+    PointSet ours;
+    WorldPoints(object->FirstComponent(), ours);
+    EXPECT_EQ(ours, ObjPoints(ReadAll(Path("back.obj"))));
+    EXPECT_EQ(ours.size(), 6u);
+
+    int faces = 0;
+    for (ComRec* c = object->FirstComponent(); c; c = c->NextComponent()) {
+        SimpleSolid* mesh = c->RebuildIfNeeded();
+        ASSERT_NE(mesh, nullptr);
+        mesh->ComputeFaceNormals();
+        Point3 centre{0, 0, 0};
+        for (int i = 0; i < mesh->pointCount; i++) centre += mesh->points[i];
+        centre = centre / float(mesh->pointCount);
+        for (int f = 0; f < mesh->faceCount; f++, faces++) {
+            Point3 normal, middle{0, 0, 0};
+            ASSERT_TRUE(mesh->GetFaceNormal(f, normal));
+            const int corners = mesh->GetFaceEdgeCount(f);
+            for (int k = 0; k < corners; k++) middle += mesh->points[mesh->GetFacePoint(f, k)];
+            const Point3 out = middle / float(corners) - centre;
+            EXPECT_GT(normal.x * out.x + normal.y * out.y + normal.z * out.z, 0.0f) << "face " << f;
+        }
+    }
+    EXPECT_EQ(faces, 8);
+}
+
 TEST_F(ThreeDSWriteTest, NamesAreCutToTheFormatsLimitsAndMadeUnique)
 {
     std::set<std::string> taken;
