@@ -203,7 +203,8 @@ bool CopyBonesKeepingNames(Figure& source, Figure& copy)
     if (!from || !from->firstChild || !copy.root || copy.root->name != from->name) return false;
     // Parents before children, each bone before its next sibling, as
     // CopyChildrenFrom goes.
-    const int count = source.boneNames.Count();
+    // Kept by the tree: counting its items would walk every one.
+    const int64_t count = source.boneNames.Size();
     std::vector<std::pair<Bone*, Bone*>> copies;
     copies.reserve(size_t(count));
     std::vector<std::unique_ptr<Bone>> made;
