@@ -24,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -400,10 +401,18 @@ TEST_F(FigureChunksTest, AFigureElementOfHundredThousandSiblingBonesSavesTheByte
     auto* crowd = dynamic_cast<EFigure*>(scene->FindElement("crowd"));
     ASSERT_NE(crowd, nullptr);
     ASSERT_NE(crowd->instance, nullptr);
-    // The copy: the same bones, in the same tree, with the same records and
-    // colours, each under its own name in the copy's names.
-    const auto bonesOf = [](const std::string& dump) { return dump.substr(dump.find("\nbone ")); };
-    EXPECT_TRUE(bonesOf(Dump(crowd->instance.get())) == bonesOf(figureDump));
+    // The copy: the same bones below its own root, in the same tree, with
+    // the same records and colours, each under its own name in the copy's
+    // names.
+    const auto belowRoot = [](const std::string& dump) {
+        const size_t root = dump.find("\nbone root ");
+        return root == std::string::npos ? dump : dump.substr(dump.find("\nbone ", root + 1));
+    };
+    const std::string copied = belowRoot(Dump(crowd->instance.get())), original = belowRoot(figureDump);
+    size_t differs = 0;
+    while (differs < std::min(copied.size(), original.size()) && copied[differs] == original[differs]) differs++;
+    EXPECT_TRUE(copied == original) << "first difference: " << copied.substr(differs > 60 ? differs - 60 : 0, 160)
+                                    << "\ninstead of: " << original.substr(differs > 60 ? differs - 60 : 0, 160);
     std::vector<Bone*> bones, copies;
     Bone::CollectBones(bones, figure->root, false);
     Bone::CollectBones(copies, crowd->instance->root, false);

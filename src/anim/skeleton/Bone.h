@@ -366,6 +366,12 @@ public:
     float markerParentDiameter = 1.0f;
     std::unique_ptr<TrackBall> trackBall;  // see Ball
     IKChain* ikChain = nullptr;
+    // The bone's counterpart in the copy of its figure made last
+    // (Figure::Clone), valid while copySerial is that copy's number: the
+    // copy finds each bone's counterpart here instead of in a table of every
+    // bone. Only the thread making copies of the figure uses them.
+    Bone* copyMade = nullptr;
+    uint64_t copySerial = 0;
 
 private:
     JointDOF& DOF(char axis);
