@@ -51,7 +51,7 @@ constexpr size_t kBoneBytes = (sizeof(Bone) + kSlotHeader - 1) / kSlotHeader * k
 constexpr size_t kSlotBytes = kSlotHeader + kBoneBytes;
 
 struct BoneBlock {
-    // The bones handed out and not yet deleted, plus one while the block is
+    // The bones handed out and still alive, plus one while the block is
     // its thread's current one.
     std::atomic<int64_t> live{1};
     int32_t slots = 0;
