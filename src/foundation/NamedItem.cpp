@@ -160,6 +160,72 @@ bool NameTree::Link(NamedItem* item)
     return true;
 }
 
+bool NameTree::InsertAscending(NamedItem* const* items, size_t count)
+{
+    for (size_t i = 0; i < count; i++) {
+        if (!items[i] || items[i]->greater || items[i]->smaller) return false;
+        if (i > 0 && CompareNameBytes(items[i - 1]->GetName(), items[i]->GetName()) >= 0) return false;
+    }
+    if (count == 0) return true;
+    // Where each run goes: the empty link between two of the tree's names,
+    // the run's items and the depth below the link. Found before anything
+    // changes, each node on the walk splitting the items it is given.
+    struct Run {
+        NamedItem** link;
+        size_t first, end;
+        int depth;
+    };
+    std::vector<Run> runs, stack{{&root, 0, count, 1}};
+    while (!stack.empty()) {
+        const Run run = stack.back();
+        stack.pop_back();
+        NamedItem* node = *run.link;
+        if (!node) {
+            runs.push_back(run);
+            continue;
+        }
+        // The first item not below the node.
+        size_t low = run.first, high = run.end;
+        while (low < high) {
+            const size_t middle = low + (high - low) / 2;
+            if (CompareNameBytes(items[middle]->GetName(), node->GetName()) < 0)
+                low = middle + 1;
+            else
+                high = middle;
+        }
+        if (low < run.end && CompareNameBytes(items[low]->GetName(), node->GetName()) == 0) return false;
+        if (low > run.first) stack.push_back({&node->smaller, run.first, low, run.depth + 1});
+        if (low < run.end) stack.push_back({&node->greater, low, run.end, run.depth + 1});
+    }
+    // Each run's deepest item (a balanced subtree is deepest along its
+    // smaller side) and how deep it lands, which later rebuilds only lessen.
+    std::vector<std::pair<const NamedItem*, int>> deepest;
+    deepest.reserve(runs.size());
+    for (const Run& run : runs) {
+        // Only read: the items stay in the caller's order.
+        NamedItem* top = BuildBalanced(const_cast<NamedItem**>(items + run.first), int64_t(run.end - run.first));
+        *run.link = top;
+        int depth = run.depth;
+        while (top->smaller || top->greater) {
+            top = top->smaller ? top->smaller : top->greater;
+            depth++;
+        }
+        deepest.emplace_back(top, depth);
+    }
+    itemCount += int64_t(count);
+    // A branch grown too deep is rebuilt as the inserts one by one would
+    // have rebuilt it; the depth is measured again, an earlier rebuild
+    // having perhaps lifted the item.
+    for (auto [item, bound] : deepest) {
+        if (!TooDeep(bound, double(itemCount))) continue;
+        int depth = 1;
+        for (const NamedItem* node = root; node && node != item; depth++)
+            node = CompareNameBytes(node->GetName(), item->GetName()) < 0 ? node->greater : node->smaller;
+        if (TooDeep(depth, double(itemCount))) RebalanceAbove(item, depth);
+    }
+    return true;
+}
+
 void NameTree::RebalanceAbove(const NamedItem* item, int depth)
 {
     // The links from the root down to the item.

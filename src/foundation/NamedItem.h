@@ -111,6 +111,12 @@ public:
     // keep the tree about as deep as the logarithm of its size, so n inserts
     // and finds cost n log n.
     bool Insert(NamedItem* item);
+    // Inserts items whose names ascend strictly, none held in the tree and
+    // none with tree links of its own, as many Inserts would, in one walk
+    // down the tree for them all: each gap between the tree's names takes
+    // its run of items as a balanced subtree. False, with nothing changed,
+    // when a name is held, the names do not ascend or an item has links.
+    bool InsertAscending(NamedItem* const* items, size_t count);
     // Takes this very item out (its subtrees are inserted again) and clears its
     // tree links; false when the tree does not hold it. The item is not deleted.
     bool Remove(NamedItem* item);
@@ -128,6 +134,8 @@ public:
 
     // The number of items of the tree.
     int Count() const { return CountSubtree(root); }
+    // The same, kept as items come and go rather than counted.
+    int64_t Size() const { return itemCount; }
     static int CountSubtree(const NamedItem* node);
     // Stores the subtree's items in ascending name order at array[*counter]
     // while *counter < maximum; *counter counts every item visited.

@@ -344,15 +344,15 @@ int32_t ReadPlainBones(Figure* figure, Bone* parent, Bone*& parentTail)
     PlainBoneParser parser(bytes, count, scanner.newlinesAreBlanks != 0);
     int32_t taken = 0, end = 0;
     std::string_view lastName;
-    std::string name;
+    // The bones of the window, each holding the name the file gives it,
+    // named together once all are read.
+    std::vector<std::unique_ptr<Bone>> made;
     do {
         PlainBoneParser::PlainBone plain;
         if (!parser.Bone(&plain)) break;
-        name.assign(plain.name);
-        auto made = std::make_unique<Bone>(nullptr);
-        RegisterReadBone(figure, made.get(), name);
-        Bone* bone = made.release();
-        AppendAt(parent->firstChild, parentTail, bone);
+        auto& bone = made.emplace_back(std::make_unique<Bone>(nullptr));
+        bone->name.assign(plain.name);
+        bone->figure = figure;
         bone->parent = parent;
         bone->SetLength(plain.length);
         if (plain.diameterGiven) bone->SetDiameter(plain.diameter);
@@ -361,6 +361,17 @@ int32_t ReadPlainBones(Figure* figure, Bone* parent, Bone*& parentTail)
         end = parser.Position();
     } while (parser.Keyword(text));
     if (taken == 0) return 0;
+    // Names neither held nor given twice, the usual case, join the figure's
+    // names in one walk; otherwise each bone is named in turn, as its
+    // chunk alone would name it. The figure's names own each bone named.
+    std::vector<NamedItem*> bones(made.size());
+    for (size_t i = 0; i < made.size(); i++) bones[i] = made[i].get();
+    BoneNames names(figure);
+    const bool together = (*names).NameAllAtOnce(bones);
+    for (std::unique_ptr<Bone>& bone : made) {
+        if (!together) (*names).Name(bone.get(), std::string(bone->name), "bone", "bone");
+        AppendAt(parent->firstChild, parentTail, bone.release());
+    }
     // The trail as the bones one by one would leave it, each labelled by its
     // name.
     ReadTrailWholeChunks(KW_BONE, taken, &lastName);

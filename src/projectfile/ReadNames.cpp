@@ -138,6 +138,18 @@ void ReadNames::NameJoining(NamedItem* item, const std::string& fileName, const 
     tree_.Insert(item);
 }
 
+bool ReadNames::NameAllAtOnce(const std::vector<NamedItem*>& items)
+{
+    if (!joinAtOnce_) return false;
+    for (const NamedItem* item : items)
+        if (item->name.empty() || item->name.find('\0') != std::string::npos) return false;
+    std::vector<NamedItem*> ascending(items);
+    std::sort(ascending.begin(), ascending.end(),
+              [](const NamedItem* a, const NamedItem* b) { return CompareNames(a->GetName(), b->GetName()) < 0; });
+    // A name given twice fails the tree's insert, as a held one does.
+    return tree_.InsertAscending(ascending.data(), ascending.size());
+}
+
 bool ReadNames::Move(NamedItem* item, const std::string& givenName)
 {
     const std::string newName = AsItemName(givenName);

@@ -44,6 +44,12 @@ public:
     // else a name of base. emptyStem stands for a renamed name of digits
     // alone.
     void Name(NamedItem* item, const std::string& fileName, const char* base, const char* emptyStem);
+    // Items the file names, each holding its name (as the file gives it,
+    // not empty), named as Name names them in turn when the items join at
+    // once and no name among them is held or given twice: they join the
+    // tree together, in one walk down it. False, with nothing changed,
+    // otherwise (the caller names them one by one).
+    bool NameAllAtOnce(const std::vector<NamedItem*>& items);
     // The item, holding oldName, takes newName when no item holds it; false
     // (nothing changed) otherwise.
     bool Move(NamedItem* item, const std::string& newName);

@@ -12,7 +12,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -552,4 +556,57 @@ TEST(BoneInfluenceWeight, TheCapsuleFallsOffLinearly)
     Bone d;
     ASSERT_TRUE(d.SetInfluence({0, 1, 3, 0.5f, 3, 5, 0.5f}));
     EXPECT_NEAR(d.GetInfluenceWeight({3, 5, 0}), 0.5f, 1e-5);  // inner 2, outer 4
+}
+
+// ---- Where bones live ----
+
+// Bones come from blocks of many; each is deleted alone, in any order and on
+// any thread, and a block goes back when its last bone does and its thread
+// has moved on (a thread that ends lets its block go). A bone made in a
+// block is a whole bone: its name, records and links its own.
+TEST(BoneBlocks, EachBoneIsDeletedAloneAndABlockGoesWithItsLastBone)
+{
+    const int32_t saved = Bone::SetBonesPerBlock(4);
+    const int64_t before = Bone::LiveBoneBlocks();
+    std::vector<std::unique_ptr<Bone>> bones;
+    for (int i = 0; i < 10; i++) {
+        bones.push_back(std::make_unique<Bone>(("b" + std::to_string(i)).c_str()));
+        bones.back()->SetLength(float(i + 1));
+        if (i > 0) bones[size_t(i - 1)]->AddChild(bones.back().get());
+    }
+    // Two full blocks and the current one, holding two.
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before + 3);
+    for (int i = 0; i < 10; i++) {
+        EXPECT_EQ(bones[size_t(i)]->name, "b" + std::to_string(i));
+        EXPECT_EQ(bones[size_t(i)]->length, float(i + 1));
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(bones[size_t(i)].get()) % alignof(std::max_align_t), 0u);
+    }
+
+    // The first block's bones, one deleted on another thread: the block goes
+    // with the last of them.
+    std::thread([&] { bones[1].reset(); }).join();
+    for (int i : {3, 0}) bones[size_t(i)].reset();
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before + 3);
+    bones[2].reset();
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before + 2);
+    // The current block stays the thread's while its bones go.
+    bones[8].reset();
+    bones[9].reset();
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before + 2);
+
+    // A thread's bones outlive it; its part-used block goes with them.
+    std::unique_ptr<Bone> madeElsewhere;
+    std::thread([&] { madeElsewhere = std::make_unique<Bone>("elsewhere"); }).join();
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before + 3);
+    EXPECT_EQ(madeElsewhere->name, "elsewhere");
+    madeElsewhere.reset();
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before + 2);
+
+    for (int i : {5, 7, 4}) bones[size_t(i)].reset();
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before + 2);
+    bones[6].reset();
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before + 1);
+    // Leaving the size lets the current block go, now holding no bone.
+    Bone::SetBonesPerBlock(saved);
+    EXPECT_EQ(Bone::LiveBoneBlocks(), before);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -356,4 +357,85 @@ TEST(NameTree, NamesInOrderKeepTheTreeShallow)
     EXPECT_TRUE(tree.Insert(new Item("n000000")));
     EXPECT_EQ(tree.UniqueName("n"), "n01");
     EXPECT_LE(DepthOf(tree.root), 2 * 15 + 33);
+}
+
+// Runs of ascending names join the tree in one walk: each gap between the
+// tree's names takes its run, and the tree then holds, finds and counts them
+// as inserts one by one would. A run holding a taken name, a name twice or
+// names out of order, or an item still linked, changes nothing.
+TEST(NameTree, AscendingRunsJoinAsInsertsOneByOne)
+{
+    NameTree tree;
+    for (const char* name : {"m", "c", "t"}) ASSERT_TRUE(tree.Insert(new Item(name)));
+    const auto run = [](std::initializer_list<const char*> names) {
+        std::vector<std::unique_ptr<Item>> items;
+        for (const char* name : names) items.push_back(std::make_unique<Item>(name));
+        return items;
+    };
+    const auto pointers = [](const std::vector<std::unique_ptr<Item>>& items) {
+        std::vector<NamedItem*> out;
+        for (const auto& item : items) out.push_back(item.get());
+        return out;
+    };
+    int deaths = 0;
+    const struct {
+        std::initializer_list<const char*> names;
+        const char* why;
+    } refused[] = {
+        {{"a", "m", "z"}, "a name held"},
+        {{"a", "b", "b"}, "a name twice"},
+        {{"b", "a"}, "out of order"},
+    };
+    for (const auto& c : refused) {
+        auto items = run(c.names);
+        EXPECT_FALSE(tree.InsertAscending(pointers(items).data(), items.size())) << c.why;
+        EXPECT_EQ(Sorted(tree), (Names{"c", "m", "t"})) << c.why;
+        EXPECT_EQ(tree.Size(), 3) << c.why;
+    }
+    Item linked("d");
+    Item below("a");
+    linked.smaller = &below;
+    NamedItem* withLinks[] = {&linked};
+    EXPECT_FALSE(tree.InsertAscending(withLinks, 1));
+    linked.smaller = nullptr;
+    EXPECT_TRUE(tree.InsertAscending(nullptr, 0));
+
+    // Runs before, between and after the tree's names, one of a single item.
+    auto items = run({"a", "b", "d", "e", "f", "g", "h", "n", "u", "v", "w", "x", "y", "z"});
+    for (auto& item : items) item->deaths = &deaths;
+    ASSERT_TRUE(tree.InsertAscending(pointers(items).data(), items.size()));
+    for (auto& item : items) item.release();
+    EXPECT_EQ(Sorted(tree), (Names{"a", "b", "c", "d", "e", "f", "g", "h", "m", "n", "t", "u", "v", "w", "x", "y", "z"}));
+    EXPECT_EQ(tree.Size(), 17);
+    EXPECT_EQ(tree.Count(), 17);
+    for (const std::string& name : Sorted(tree)) EXPECT_EQ(tree.Find(name.c_str())->name, name);
+    NamedItem* gone = tree.Find("f");
+    ASSERT_TRUE(tree.Remove(gone));
+    delete gone;
+    EXPECT_EQ(deaths, 1);
+    tree.DeleteAll();
+    EXPECT_EQ(deaths, 14);
+}
+
+// Runs of a figure's bone names in file order ("b0", "b1", ... each run
+// sorted) land in the gaps of the names before them; the tree stays as
+// shallow as inserts one by one keep it.
+TEST(NameTree, ManyAscendingRunsKeepTheTreeShallow)
+{
+    NameTree tree;
+    const int n = 100000, runLength = 300;
+    std::vector<NamedItem*> run;
+    for (int first = 0; first < n; first += runLength) {
+        run.clear();
+        for (int i = first; i < std::min(n, first + runLength); i++)
+            run.push_back(new Item(("b" + std::to_string(i)).c_str()));
+        std::sort(run.begin(), run.end(), [](NamedItem* a, NamedItem* b) { return a->name < b->name; });
+        ASSERT_TRUE(tree.InsertAscending(run.data(), run.size())) << first;
+    }
+    EXPECT_EQ(tree.Size(), n);
+    EXPECT_EQ(tree.Count(), n);
+    EXPECT_LE(DepthOf(tree.root), 2 * 17 + 33);
+    const Names sorted = Sorted(tree);
+    EXPECT_TRUE(std::is_sorted(sorted.begin(), sorted.end()));
+    for (int i = 0; i < n; i += 97) EXPECT_NE(tree.Find(("b" + std::to_string(i)).c_str()), nullptr) << i;
 }

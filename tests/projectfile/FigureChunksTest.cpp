@@ -7,6 +7,8 @@
 #include "anim/skeleton/Figure.h"
 #include "anim/skeleton/IKChain.h"
 #include "anim/skeleton/NamedObjectCom.h"
+#include "anim/scene/FigureElement.h"
+#include "anim/scene/Scene.h"
 #include "draw/Material.h"
 #include "foundation/Trace.h"
 #include "model/CubeCom.h"
@@ -22,6 +24,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cmath>
 #include <cstring>
@@ -29,6 +32,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <vector>
 
 using namespace animfixture;
 
@@ -356,6 +360,77 @@ TEST_F(FigureChunksTest, PlainBonesReadAsTheTokenReaderReadsThem)
     };
     EXPECT_EQ(firstLine(damaged), "*** Error reading .vqm file on line 5 ***");
     EXPECT_EQ(firstLine(CommentedBones(damaged)), firstLine(damaged));
+}
+
+// A figure of 10^5 bones under its root, posed by a figure element: the file
+// the program writes of it reads to the same figure, the element's copy holds
+// every bone as the figure has it, and saving gives the bytes read. Most
+// bones are in the plain form; every few carries what the plain form leaves
+// to the token reader (a folder, limits, an orientation, an influence, a
+// sphere, a child). Few bones have limits: each limit is a channel of the
+// element, and the element looks its channels up one by one.
+TEST_F(FigureChunksTest, AFigureElementOfHundredThousandSiblingBonesSavesTheBytesItWasRead)
+{
+    constexpr int kBones = 100000;
+    std::string text = "figure { \"flock\"\n  bone { \"root\"\n    length { 4 }\n";
+    for (int i = 0; i < kBones; i++) {
+        text += "    bone { \"b" + std::to_string(i) + "\"\n      length { " + std::to_string(1 + i % 9) + " }\n";
+        if (i % 5 == 1) text += "      diameter { 0.5 }\n";
+        if (i % 7 == 2) text += "      folder { \"f" + std::to_string(i % 3) + "\" }\n";
+        if (i % 11 == 3) text += "      orientation { (0 0.6 0 0.8) }\n";
+        if (i % 997 == 4) text += "      dof { \"X\" -30 5 60 }\n";
+        if (i % 17 == 5) text += "      influence { 0.1 1 2.5 0.9 0.5 1.25 }\n";
+        if (i % 1009 == 6) text += "      sphere { name { \"s" + std::to_string(i) + "\" } diameter { 3 } }\n";
+        if (i % 19 == 7) text += "      bone { \"c" + std::to_string(i) + "\" length { 2 } }\n";
+        text += "    }\n";
+    }
+    text += "  }\n}\nscene { \"stage\"\n  frames { 10 }\n  figureelement { \"crowd\" \"flock\"\n    loc { (0 0 0) }\n  }\n}\n";
+    Project* made = ReadText(text);
+    ASSERT_NE(made, nullptr);
+    const std::string figureDump = Dump(FirstFigure(made));
+    ASSERT_TRUE(WriteProjectFile(made, Path("source.vqm").c_str(), true));
+    CloseProject(made);
+    const std::string source = ReadWhole(Path("source.vqm"));
+
+    Project* read = ReadProjectFile(Path("source.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    Figure* figure = FirstFigure(read);
+    ASSERT_NE(figure, nullptr);
+    EXPECT_EQ(Dump(figure), figureDump);
+    auto* scene = static_cast<Scene*>(read->scenes.first);
+    ASSERT_NE(scene, nullptr);
+    auto* crowd = dynamic_cast<EFigure*>(scene->FindElement("crowd"));
+    ASSERT_NE(crowd, nullptr);
+    ASSERT_NE(crowd->instance, nullptr);
+    // The copy: the same bones below its own root, in the same tree, with
+    // the same records and colours, each under its own name in the copy's
+    // names.
+    const auto belowRoot = [](const std::string& dump) {
+        const size_t root = dump.find("\nbone root ");
+        return root == std::string::npos ? dump : dump.substr(dump.find("\nbone ", root + 1));
+    };
+    const std::string copied = belowRoot(Dump(crowd->instance.get())), original = belowRoot(figureDump);
+    size_t differs = 0;
+    while (differs < std::min(copied.size(), original.size()) && copied[differs] == original[differs]) differs++;
+    EXPECT_TRUE(copied == original) << "first difference: " << copied.substr(differs > 60 ? differs - 60 : 0, 160)
+                                    << "\ninstead of: " << original.substr(differs > 60 ? differs - 60 : 0, 160);
+    std::vector<Bone*> bones, copies;
+    Bone::CollectBones(bones, figure->root, false);
+    Bone::CollectBones(copies, crowd->instance->root, false);
+    ASSERT_EQ(copies.size(), bones.size());
+    EXPECT_GT(bones.size(), size_t(kBones));
+    int differing = 0;
+    for (size_t i = 0; i < bones.size(); i++) {
+        Bone* copy = copies[i];
+        if (std::memcmp(copy->color, bones[i]->color, sizeof copy->color) != 0 ||
+            crowd->instance->FindBone(bones[i]->GetName()) != copy || copy->figure != crowd->instance.get())
+            differing++;
+    }
+    EXPECT_EQ(differing, 0);
+
+    ASSERT_TRUE(WriteProjectFile(read, Path("saved.vqm").c_str(), true));
+    CloseProject(read);
+    EXPECT_TRUE(ReadWhole(Path("saved.vqm")) == source) << "the saved file differs from the one read";
 }
 
 // Every prefix of the fixture, and figures nested or spread past what a file

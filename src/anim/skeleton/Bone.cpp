@@ -39,9 +39,11 @@ void Turn(Float4x4& m, char axis, float degrees)
     m.RotateAboutAxis(axis, float(degrees * kJointRadians));
 }
 
-// R(q) · m, the identity standing in for a degenerate q.
+// R(q) · m, the identity standing in for a degenerate q. Most bones rest
+// unturned, and the identity leaves m as it is.
 void TurnByOrientation(Float4x4& m, const Quaternion& q)
 {
+    if (q.x == 0.0f && q.y == 0.0f && q.z == 0.0f && q.w == 1.0f) return;
     m.RotateByQuaternion(q);
 }
 

@@ -19,6 +19,7 @@
 #include "foundation/Animatable.h"
 #include "foundation/Math3D.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -73,6 +74,18 @@ class Bone : public Animatable {
 public:
     explicit Bone(const char* name = nullptr);
     ~Bone() override;
+
+    // Bones come from blocks of many, the thread's current block slot after
+    // slot, and each is still deleted alone, from any thread: a block goes
+    // back to the heap with its last bone (BoneBlocks.cpp).
+    static void* operator new(size_t bytes);
+    static void operator delete(void* bone) noexcept;
+    // The blocks holding bones now (the calling thread's current block
+    // among them).
+    static int64_t LiveBoneBlocks();
+    // The bones each new block holds (below 1: as the build chooses); the
+    // calling thread's current block is left to its bones. The count before.
+    static int32_t SetBonesPerBlock(int32_t count);
 
     // ---- Animatable ----
     Animatable* GetChildren() override;
@@ -353,6 +366,12 @@ public:
     float markerParentDiameter = 1.0f;
     std::unique_ptr<TrackBall> trackBall;  // see Ball
     IKChain* ikChain = nullptr;
+    // The bone's counterpart in the copy of its figure made last
+    // (Figure::Clone), valid while copySerial is that copy's number: the
+    // copy finds each bone's counterpart here instead of in a table of every
+    // bone. Only the thread making copies of the figure uses them.
+    Bone* copyMade = nullptr;
+    uint64_t copySerial = 0;
 
 private:
     JointDOF& DOF(char axis);

@@ -13,6 +13,7 @@
 #include "model/Project.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -158,38 +159,9 @@ void Figure::DropDanglingObjectReferences(Project* project)
 
 namespace {
 
-// Each bone's copy by the bone, for a whole figure at once: one array,
-// open addressing, no allocation per bone.
-class CopyTable {
-public:
-    explicit CopyTable(size_t count)
-    {
-        size_t slots = 16;
-        while (slots < 2 * count) slots *= 2;
-        slots_.assign(slots, {nullptr, nullptr});
-    }
-    void Add(const NamedItem* original, Bone* copy)
-    {
-        size_t i = Start(original);
-        while (slots_[i].first && slots_[i].first != original) i = (i + 1) & (slots_.size() - 1);
-        slots_[i] = {original, copy};
-    }
-    Bone* Find(const NamedItem* original) const
-    {
-        for (size_t i = Start(original);; i = (i + 1) & (slots_.size() - 1)) {
-            if (slots_[i].first == original) return slots_[i].second;
-            if (!slots_[i].first) return nullptr;
-        }
-    }
-
-private:
-    size_t Start(const NamedItem* original) const
-    {
-        const uint64_t bits = uint64_t(reinterpret_cast<uintptr_t>(original)) * 0x9E3779B97F4A7C15ull;
-        return size_t(bits >> 32) & (slots_.size() - 1);
-    }
-    std::vector<std::pair<const NamedItem*, Bone*>> slots_;
-};
+// The number of each copy of a figure made bone by bone in one walk: a
+// bone's copyMade belongs to the copy of its copySerial.
+std::atomic<uint64_t> copySerials{0};
 
 // The bones below source's root copied below copy's (a new figure holding
 // its root alone), as CopyChildrenFrom copies them, when every bone keeps
@@ -202,14 +174,15 @@ bool CopyBonesKeepingNames(Figure& source, Figure& copy)
     Bone* from = source.root;
     if (!from || !from->firstChild || !copy.root || copy.root->name != from->name) return false;
     // Parents before children, each bone before its next sibling, as
-    // CopyChildrenFrom goes.
-    const int count = source.boneNames.Count();
-    std::vector<std::pair<Bone*, Bone*>> copies;
-    copies.reserve(size_t(count));
+    // CopyChildrenFrom goes. Each bone notes its copy (copyMade, under this
+    // copy's number), which the name tree's shape then finds.
+    // Kept by the tree: counting its items would walk every one.
+    const int64_t count = source.boneNames.Size();
+    const uint64_t serial = copySerials.fetch_add(1, std::memory_order_relaxed) + 1;
     std::vector<std::unique_ptr<Bone>> made;
-    made.reserve(size_t(count));
-    CopyTable copyOf{size_t(count)};
-    copyOf.Add(from, copy.root);
+    made.reserve(size_t(std::max<int64_t>(count, 1)));
+    from->copyMade = copy.root;
+    from->copySerial = serial;
     struct Step {
         Bone* source;
         Bone* parent;   // the copy below which it goes
@@ -223,7 +196,7 @@ bool CopyBonesKeepingNames(Figure& source, Figure& copy)
             const Step step = steps.back();
             steps.pop_back();
             if (!step.source) continue;
-            matching = !step.source->name.empty() && copies.size() + 1 < size_t(count);
+            matching = !step.source->name.empty() && int64_t(made.size()) + 1 < count;
             if (!matching) break;
             made.emplace_back(step.source->Clone());
             Bone* n = made.back().get();
@@ -232,8 +205,8 @@ bool CopyBonesKeepingNames(Figure& source, Figure& copy)
             n->next = nullptr;
             if (step.previous) step.previous->next = n;
             else step.parent->firstChild = n;
-            copies.emplace_back(step.source, n);
-            copyOf.Add(step.source, n);
+            step.source->copyMade = n;
+            step.source->copySerial = serial;
             steps.push_back({static_cast<Bone*>(step.source->next), step.parent, n});
             steps.push_back({step.source->firstChild, n, nullptr});
         }
@@ -243,13 +216,17 @@ bool CopyBonesKeepingNames(Figure& source, Figure& copy)
         throw;
     }
     // The copy's root, which its names hold alone, comes back into them as
-    // the counterpart of source's root.
-    const auto counterpart = [&copyOf](const NamedItem* item) -> NamedItem* { return copyOf.Find(item); };
+    // the counterpart of source's root. Every item of a figure's bone names
+    // is a bone.
+    const auto counterpart = [serial](const NamedItem* item) -> NamedItem* {
+        const auto* bone = static_cast<const Bone*>(item);
+        return bone->copySerial == serial ? bone->copyMade : nullptr;
+    };
     bool shaped = false;
     try {
         // As many bones as names, each name's item one of the bones: one
         // copy for each name.
-        shaped = matching && size_t(count) == copies.size() + 1 &&
+        shaped = matching && count == int64_t(made.size()) + 1 &&
                  copy.boneNames.TakeShapeOf(source.boneNames, counterpart);
     } catch (...) {
         copy.root->firstChild = nullptr;
@@ -261,9 +238,13 @@ bool CopyBonesKeepingNames(Figure& source, Figure& copy)
     }
     // The copy's bone names own the copies now.
     for (std::unique_ptr<Bone>& bone : made) bone.release();
-    for (auto [original, n] : copies)
-        for (ComRec* k = original->components; k; k = static_cast<ComRec*>(k->next))
-            if (ComRec* component = static_cast<ComRec*>(k->Clone())) n->AddComponent(component);
+    if (source.HoldsComponents()) {
+        std::vector<Bone*> originals;
+        Bone::CollectBones(originals, from->firstChild, false);
+        for (Bone* original : originals)
+            for (ComRec* k = original->components; k; k = static_cast<ComRec*>(k->next))
+                if (ComRec* component = static_cast<ComRec*>(k->Clone())) original->copyMade->AddComponent(component);
+    }
     copy.root->AssignChildColors();
     return true;
 }
