@@ -858,6 +858,14 @@ void CornerVectorPasses::MakeVectors()
     Point3* const out = binormals ? mesh.binormals.get() : normals.get();
     runMade = FilledBlock<uint8_t>(faceCount, 0);
     forPoints([&](int64_t begin, int64_t end) {
+        // One pass over a point's fan sums every group at once (each in the
+        // fan's order, as a pass a group would): a point shared by thousands
+        // of faces in as many groups then costs its fan, not fan x groups.
+        struct Sum {
+            double x = 0, y = 0, z = 0;
+            bool members = false;
+        };
+        std::vector<Sum> sums;
         for (int p = int(begin); p < int(end); p++) {
             const int from = fanStart[p], to = fanStart[p + 1];
             const int32_t* group = fanGroup.get() + from;
@@ -865,33 +873,37 @@ void CornerVectorPasses::MakeVectors()
             auto faceAt = [&](int j) { return j == 0 ? fanFaces[from] : fanFaces[to - j]; };
             const int groups = firstVector[size_t(p) + 1] - firstVector[size_t(p)];
             const int count = to - from;
+            sums.assign(size_t(std::max(groups, 0)), Sum{});
+            for (int j = 0; j < count; j++) {
+                const int g = group[j];
+                if (g < 0 || g >= groups) continue;
+                Sum& sum = sums[size_t(g)];
+                sum.members = true;
+                const int v = FaceVector(faceAt(j));
+                if (v < 0) continue;
+                const Point3& vec = out[v];
+                sum.x += vec.x;
+                sum.y += vec.y;
+                sum.z += vec.z;
+            }
+            // Every sum is taken before any vector is written: a group's
+            // vector may take the slot a face vector of a later group had.
             for (int g = 0; g < groups; g++) {
-                double sx = 0, sy = 0, sz = 0;
-                bool members = false;
-                for (int j = 0; j < count; j++) {
-                    if (group[j] != g) continue;
-                    members = true;
-                    const int v = FaceVector(faceAt(j));
-                    if (v < 0) continue;
-                    const Point3& vec = out[v];
-                    sx += vec.x;
-                    sy += vec.y;
-                    sz += vec.z;
-                }
-                const double length2 = sx * sx + sy * sy + sz * sz;
+                const Sum& sum = sums[size_t(g)];
+                const double length2 = sum.x * sum.x + sum.y * sum.y + sum.z * sum.z;
                 Point3 result{1.0f, 0.0f, 0.0f};
-                if (members && length2 > 0.0) {
+                if (sum.members && length2 > 0.0) {
                     const double scale = 1.0 / std::sqrt(length2);
-                    result = Point3{float(sx * scale), float(sy * scale), float(sz * scale)};
+                    result = Point3{float(sum.x * scale), float(sum.y * scale), float(sum.z * scale)};
                 }
-                const int index = firstVector[size_t(p)] + g;
-                out[index] = result;
-                for (int j = 0; j < count; j++) {
-                    if (group[j] != g) continue;
-                    const int f = faceAt(j);
-                    indexPool[RunOf(f) + corner[j]] = index;
-                    std::atomic_ref<uint8_t>(runMade[size_t(f)]).store(1, std::memory_order_relaxed);
-                }
+                out[firstVector[size_t(p)] + g] = result;
+            }
+            for (int j = 0; j < count; j++) {
+                const int g = group[j];
+                if (g < 0 || g >= groups) continue;
+                const int f = faceAt(j);
+                indexPool[RunOf(f) + corner[j]] = firstVector[size_t(p)] + g;
+                std::atomic_ref<uint8_t>(runMade[size_t(f)]).store(1, std::memory_order_relaxed);
             }
         }
     });
