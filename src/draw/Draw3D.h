@@ -326,6 +326,13 @@ public:
     virtual void Release();
     virtual int Reserved2(int value);
     virtual void Clear(uint32_t colour, bool clearColour, bool clearDepth);
+    // The panes drawn next, each of which clears its own rectangle (colour
+    // and depth) in its frame before drawing in it, and nothing drawn before
+    // them that must stay: a back end may clear the whole surface at the
+    // first pane's clear and leave out the clears of the others to the same
+    // colour. EndPanes ends it.
+    virtual void BeginPanes(const DrawRect* panes, int count) { (void)panes, (void)count; }
+    virtual void EndPanes() {}
     // Builds the projection matrix of the pane; back ends call it first.
     virtual void BeginFrame(const FrameView* pane);
     virtual void EndFrame();

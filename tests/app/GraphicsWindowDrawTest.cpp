@@ -107,8 +107,8 @@ TEST_F(GraphicsWindowDrawTest, ObjectViewShowsTheEmptyGridInOpenGL)
     plat::DestroyGLContext(context);
 }
 
-// Four panes: the separators first, then each pane cleared over its own
-// rectangle, in pane order.
+// Four panes: each pane cleared over its own rectangle, in pane order, then
+// the separators between them (a drawer may clear the panes at once).
 TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
 {
     RecordingDrawer drawer;
@@ -125,14 +125,15 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
         if (n == "BeginDraw" || n == "Begin2D" || n == "BeginFrame" || n == "BeginUnlitFrame" || n == "Clear" ||
             n == "EndDraw")
             brackets.push_back(n);
-    // The separators, the first pane's frame, then per pane: cleared and drawn
-    // in one frame (unlit for a wireframe pane), the shared overlay in 2D, the
-    // editor's guides in 2D.
-    std::vector<std::string> expected = {"BeginDraw", "Begin2D", "BeginFrame"};
+    // The first pane's frame, then per pane: cleared and drawn in one frame
+    // (unlit for a wireframe pane), the shared overlay in 2D, the editor's
+    // guides in 2D; then the separators.
+    std::vector<std::string> expected = {"BeginDraw", "BeginFrame"};
     for (int pane = 0; pane < 4; pane++)
         for (const char* n : {graphics->panes[pane]->shading == 0 ? "BeginUnlitFrame" : "BeginFrame", "Clear",
                               "Begin2D", "Begin2D"})
             expected.push_back(n);
+    expected.push_back("Begin2D");
     expected.push_back("EndDraw");
     EXPECT_EQ(brackets, expected);
     // Both of each pane's 2D brackets over its own rectangle, in pane order.
@@ -142,8 +143,11 @@ TEST_F(GraphicsWindowDrawTest, DrawingOrderOfFourPanes)
         const ViewPane* pane = graphics->panes[i / 2].get();
         const std::vector<double> rect{double(pane->left), double(pane->bottom), double(pane->right),
                                        double(pane->top)};
-        EXPECT_EQ(overlays[i + 1].args, rect) << i;
+        EXPECT_EQ(overlays[i].args, rect) << i;
     }
+    const std::vector<double> whole{double(graphics->left), double(graphics->bottom), double(graphics->right),
+                                    double(graphics->top)};
+    EXPECT_EQ(overlays[8].args, whole) << "the separators";
     SetScreenDrawer(nullptr);
 }
 

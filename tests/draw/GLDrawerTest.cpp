@@ -1390,3 +1390,57 @@ TEST_F(GLDrawerTest, StateLeftBetweenMeshDrawsReachesNoOtherDrawing)
     plat::MakeGLContextCurrent(nullptr);
     drawer->BeginDraw(nullptr);
 }
+
+// Four panes with a pixel between them, each clearing its own rectangle in
+// its frame: the first clears the whole surface, a later one of the same
+// colour finds its rectangle cleared, and what an earlier pane drew stays.
+TEST_F(GLDrawerTest, PanesClearedAtOnceKeepWhatEachPaneDraws)
+{
+    const DrawRect panes[4] = {{0, 0, 31, 31}, {32, 0, 64, 31}, {0, 32, 31, 64}, {32, 32, 64, 64}};
+    struct Case {
+        const char* name;
+        uint32_t colours[4];
+        int leftOut;
+    };
+    const Case cases[] = {
+        {"one colour", {0x00FF00, 0x00FF00, 0x00FF00, 0x00FF00}, 3},
+        {"the second pane its own", {0x00FF00, 0xFF0000, 0x00FF00, 0x00FF00}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // What the surface held before.
+        drawer->Begin2D(0, 0, kSize, kSize);
+        drawer->Clear(0x0000FF, true, true);
+        const int64_t before = drawer->GetPaneClearsLeftOut();
+        drawer->BeginPanes(panes, 4);
+        for (int i = 0; i < 4; i++) {
+            const DrawRect& r = panes[i];
+            FrameView view;
+            view.x0 = r.left, view.y0 = r.bottom, view.x1 = r.right, view.y1 = r.top;
+            view.scale = 100.0f;
+            drawer->BeginFrame(&view);
+            drawer->Clear(c.colours[i], true, true);
+            drawer->EndFrame();
+            // Each pane marks its lower left pixel white.
+            drawer->Begin2D(r.left, r.bottom, r.right, r.top);
+            drawer->SetColourRGB(0xFFFFFF);
+            drawer->FillRect2D(r.left, r.bottom, r.left + 1, r.bottom + 1);
+            drawer->End2D();
+        }
+        drawer->EndPanes();
+        EXPECT_EQ(drawer->GetPaneClearsLeftOut() - before, c.leftOut);
+        for (int i = 0; i < 4; i++) {
+            const DrawRect& r = panes[i];
+            const uint32_t k = c.colours[i];
+            const std::array<int, 3> colour{int(k & 0xFF), int((k >> 8) & 0xFF), int((k >> 16) & 0xFF)};
+            EXPECT_EQ(Pixel(r.left, r.bottom), (std::array<int, 3>{255, 255, 255})) << "pane " << i;
+            EXPECT_EQ(Pixel(r.right - 1, r.top - 1), colour) << "pane " << i;
+        }
+    }
+    // Without panes announced every clear is made where it is asked.
+    const int64_t before = drawer->GetPaneClearsLeftOut();
+    BeginFrame();
+    drawer->Clear(0x00FF00, true, true);
+    drawer->Clear(0x00FF00, true, true);
+    EXPECT_EQ(drawer->GetPaneClearsLeftOut(), before);
+}

@@ -79,6 +79,13 @@ public:
 
     // --- Frame set-up, lights, materials, textures and passes ------------------
     void Clear(uint32_t colour, bool clearColour, bool clearDepth) override;
+    // A clear through the scissor costs a software driver a drawn
+    // rectangle, where one clear of the whole surface costs next to nothing.
+    void BeginPanes(const DrawRect* panes, int count) override;
+    void EndPanes() override;
+    // Pane clears left out since the drawer was made: the surface was
+    // cleared to their colour already.
+    int64_t GetPaneClearsLeftOut() const { return paneClearsLeftOut; }
     void BeginFrame(const FrameView* pane) override;
     void EndFrame() override;
     void BeginUnlitFrame(const FrameView* pane) override;
@@ -377,6 +384,16 @@ private:
     std::vector<std::pair<plat::GLContext*, uint32_t>> buffersToFree;
     int64_t listUploads = 0;
     int64_t hiddenSideDraws = 0;
+    // BeginPanes: the panes not cleared yet, whether the whole surface was
+    // cleared and to what colour, and the scissor the last BeginFrame set
+    // (while no other one was set since).
+    std::vector<DrawRect> panesToClear;
+    size_t panesTotal = 0;
+    bool panesWholeCleared = false;
+    uint32_t panesColour = 0;
+    DrawRect frameScissor;
+    bool scissorOfFrame = false;
+    int64_t paneClearsLeftOut = 0;
 
     // The picture KeepFrame read back, rows bottom-up, its depth values in the
     // same order, and where they came from.

@@ -77,7 +77,51 @@ void Draw3DOpenGL::Clear(uint32_t colour, bool clearColour, bool clearDepth)
     GLbitfield mask = 0;
     if (clearColour) mask |= GL_COLOR_BUFFER_BIT;
     if (clearDepth) mask |= GL_DEPTH_BUFFER_BIT;
+    // A pane's own clear, the first of its frame: the first pane's clears
+    // the whole surface at once, and a later pane's to the same colour finds
+    // its rectangle cleared already. Only with every channel and the depth
+    // written, as a clear through the scissor writes them.
+    const auto pane = std::find_if(panesToClear.begin(), panesToClear.end(), [&](const DrawRect& r) {
+        return scissorOfFrame && r.left == frameScissor.left && r.bottom == frameScissor.bottom &&
+               r.right == frameScissor.right && r.top == frameScissor.top;
+    });
+    if (pane != panesToClear.end()) {
+        // Nothing drawn in any pane yet.
+        const bool first = !panesWholeCleared && pane == panesToClear.begin() && panesToClear.size() == panesTotal;
+        panesToClear.erase(pane);
+        GLboolean colourWrites[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE}, depthWrites = GL_FALSE;
+        if (clearColour && clearDepth) {
+            glGetBooleanv(GL_COLOR_WRITEMASK, colourWrites);
+            glGetBooleanv(GL_DEPTH_WRITEMASK, &depthWrites);
+        }
+        const bool whole = colourWrites[0] && colourWrites[1] && colourWrites[2] && colourWrites[3] && depthWrites;
+        if (whole && first) {
+            glDisable(GL_SCISSOR_TEST);
+            glClear(mask);
+            glEnable(GL_SCISSOR_TEST);
+            panesWholeCleared = true;
+            panesColour = colour;
+            return;
+        }
+        if (whole && panesWholeCleared && colour == panesColour) {
+            paneClearsLeftOut++;
+            return;
+        }
+    }
     if (mask) glClear(mask);
+}
+
+void Draw3DOpenGL::BeginPanes(const DrawRect* panes, int count)
+{
+    panesToClear.assign(panes, panes + std::max(count, 0));
+    panesTotal = panesToClear.size();
+    panesWholeCleared = false;
+}
+
+void Draw3DOpenGL::EndPanes()
+{
+    panesToClear.clear();
+    panesWholeCleared = false;
 }
 
 void Draw3DOpenGL::BeginFrame(const FrameView* pane)
@@ -89,6 +133,8 @@ void Draw3DOpenGL::BeginFrame(const FrameView* pane)
     if (pane) view = *pane;
     glEnable(GL_SCISSOR_TEST);
     glScissor(view.x0, view.y0, view.x1 - view.x0, view.y1 - view.y0);
+    frameScissor = {view.x0, view.y0, view.x1, view.y1};
+    scissorOfFrame = true;
     SetDrawToFront(!st.offScreen);
     // Nearer points get larger depth: Clear writes 0.
     glDepthFunc(GL_GREATER);
@@ -168,6 +214,7 @@ void Draw3DOpenGL::EndUnlitFrame()
 void Draw3DOpenGL::Begin2D(int left, int bottom, int right, int top)
 {
     st.twoD = true;
+    scissorOfFrame = false;
     glMatrixMode(GL_PROJECTION);
     glLoadIdentity();
     glOrtho(left - 0.5, right - 0.5, bottom - 0.5, top - 0.5, -10000.0, 10000.0);
@@ -554,6 +601,7 @@ bool Draw3DOpenGL::SetTwoSidedColour(bool on)
 void Draw3DOpenGL::SetClipRect(const DrawRect& r)
 {
     st.overlay = r;
+    scissorOfFrame = false;
     glEnable(GL_SCISSOR_TEST);
     glScissor(r.left, r.bottom, r.right - r.left, r.top - r.bottom);
 }

@@ -24,6 +24,8 @@
 #include "foundation/ProgramSwitches.h"
 #include "model/Project.h"
 
+#include <algorithm>
+
 GraphicsWindow* theGraphicsWindow = nullptr;
 bool DrawingFirstPane = false;
 
@@ -374,11 +376,21 @@ void GraphicsWindow::Draw(Draw3D* drawer, int)
     // The highlight and the selection are depth-tested against the kept
     // views; a band alone is not.
     drawer->KeepDepthWithFrame(hoverApart != nullptr || apartMark != 0);
-    DrawViewSeparators(drawer);
     const FrameView first = panes[0]->GetFrameView();
     drawer->BeginFrame(&first);
+    // Each pane clears its rectangle first; the separators lie between the
+    // panes, so they go after them and the panes may be cleared at once.
+    DrawRect rects[kPaneCount];
+    const int count = std::clamp(paneCount, 0, kPaneCount);
+    for (int i = 0; i < count; i++) {
+        const FrameView view = panes[i]->GetFrameView();
+        rects[i] = {view.x0, view.y0, view.x1, view.y1};
+    }
+    drawer->BeginPanes(rects, count);
     DrawViews(drawer);
+    drawer->EndPanes();
     drawer->EndFrame();
+    DrawViewSeparators(drawer);
     theMeshDrawFlags.selectionApart = savedApart;
     theMeshDrawFlags.markMarkers = savedMarks;
     if (hoverApart) hoverApart->ShowHoverInMeshes(true);

@@ -45,7 +45,6 @@ struct PaintedFigure {
 
     PaintedFigure()
     {
-        UseProgramMemorySettings();
         auto* shape = new MeshCom;
         shape->SetName("sheet");
         shape->mesh = BuildGridMesh(kSide);

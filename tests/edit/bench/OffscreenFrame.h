@@ -24,12 +24,6 @@
 #include <memory>
 #include <vector>
 
-// The allocator settings start-up makes (freed large blocks kept for reuse,
-// the heap neither mapped afresh nor trimmed for every large array). They
-// stay for the rest of the process: the benchmarks that ask for them run
-// after the others of bench_edit, which keep the C library's own.
-inline void UseProgramMemorySettings() { plat::KeepFreedMemoryForReuse(); }
-
 // A context's last frame as a binary PPM file, to look at what is timed.
 inline void WriteContextPicture(plat::GLContext* context, const char* path)
 {

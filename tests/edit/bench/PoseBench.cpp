@@ -52,7 +52,6 @@ struct PosedViews : OffscreenFrame {
 
     PosedViews() : OffscreenFrame(kWidth, kHeight)
     {
-        UseProgramMemorySettings();
         InstallAnimationDocuments();
         auto* shape = new MeshCom;
         shape->SetName("sheet");

@@ -33,7 +33,6 @@ struct SceneViews : OffscreenFrame {
 
     SceneViews() : OffscreenFrame(kWidth, kHeight)
     {
-        UseProgramMemorySettings();
         InstallAnimationDocuments();
         ShowCamera = true;
         scene = static_cast<Scene*>(project.NewScene());

@@ -4,7 +4,6 @@
 #include "mesh/MeshEditMap.h"
 #include "mesh/SimpleSolid.h"
 
-#include "platform/System.h"
 
 #include "GridMesh.h"
 
@@ -101,8 +100,5 @@ BENCHMARK(BM_DragStart<&SimpleSolid::PeakFaces>)->Name("BM_PeakFacesStart")->Arg
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_DragStart<&SimpleSolid::ExtrudeConnectedFaces>)->Name("BM_ExtrudeConnectedStart")->Arg(10000)
     ->Arg(100000)->Unit(benchmark::kMillisecond);
-
-// Measured with the allocator settings the program runs with.
-const bool kProgramMemorySettings = (plat::KeepFreedMemoryForReuse(), true);
 
 BENCHMARK_MAIN();
