@@ -545,6 +545,7 @@ bool Draw3D::SetReceiveShadows(bool on)
 }
 
 void Draw3D::SelectRasteriserLight(int) {}
+bool Draw3D::TracesOwnShadows() { return false; }
 void Draw3D::SetDepthEpsilon(float epsilon) { st.depthEpsilon = epsilon; }
 bool Draw3D::IsDrawingToFront() { return !st.offScreen; }
 

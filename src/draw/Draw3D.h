@@ -471,6 +471,9 @@ public:
     virtual bool SetCastShadows(bool on);
     virtual bool SetReceiveShadows(bool on);
     virtual void SelectRasteriserLight(int light);
+    // True when the engine drawn into traces its own shadows, so the scene
+    // need not build or draw shadow volumes for it.
+    virtual bool TracesOwnShadows();
     virtual void SetDepthEpsilon(float epsilon);
     virtual bool IsDrawingToFront();
 
