@@ -474,6 +474,9 @@ public:
     // True when the engine drawn into traces its own shadows, so the scene
     // need not build or draw shadow volumes for it.
     virtual bool TracesOwnShadows();
+    // True when the engine drawn into takes each mesh whole (BeginMesh), so
+    // the mesh need not send its faces one by one.
+    virtual bool TakesWholeMeshes();
     virtual void SetDepthEpsilon(float epsilon);
     virtual bool IsDrawingToFront();
 

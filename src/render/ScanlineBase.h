@@ -74,6 +74,9 @@ public:
     virtual bool IsRenderEngine() { return false; }
     // An engine that casts shadow rays of its own ignores shadow volumes.
     virtual bool TracesOwnShadows() const { return false; }
+    // An engine that builds its own copy of each mesh in AddMesh ignores the
+    // faces drawn after it.
+    virtual bool TakesWholeMeshes() const { return false; }
     virtual void SetOrtho(float left, float right, float bottom, float top, float nearZ, float farZ);
     virtual void SetFrustum(float left, float right, float bottom, float top, float nearZ, float farZ);
     // Frees the frame's arena, lights and material shaders.

@@ -70,6 +70,7 @@ public:
     bool SetFog(bool on) override;
     void SelectRasteriserLight(int light) override;
     bool TracesOwnShadows() override;
+    bool TakesWholeMeshes() override;
     void SetLight(float x, float y, float z, const LightParameters* light) override;
     void SetMaterialBoth(const MaterialProperties* properties) override;
     void SetMaterialBack(const MaterialProperties* properties) override;
