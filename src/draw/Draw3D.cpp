@@ -545,6 +545,8 @@ bool Draw3D::SetReceiveShadows(bool on)
 }
 
 void Draw3D::SelectRasteriserLight(int) {}
+bool Draw3D::TracesOwnShadows() { return false; }
+bool Draw3D::TakesWholeMeshes() { return false; }
 void Draw3D::SetDepthEpsilon(float epsilon) { st.depthEpsilon = epsilon; }
 bool Draw3D::IsDrawingToFront() { return !st.offScreen; }
 

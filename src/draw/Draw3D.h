@@ -478,6 +478,12 @@ public:
     virtual bool SetCastShadows(bool on);
     virtual bool SetReceiveShadows(bool on);
     virtual void SelectRasteriserLight(int light);
+    // True when the engine drawn into traces its own shadows, so the scene
+    // need not build or draw shadow volumes for it.
+    virtual bool TracesOwnShadows();
+    // True when the engine drawn into takes each mesh whole (BeginMesh), so
+    // the mesh need not send its faces one by one.
+    virtual bool TakesWholeMeshes();
     virtual void SetDepthEpsilon(float epsilon);
     virtual bool IsDrawingToFront();
 

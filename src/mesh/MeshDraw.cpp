@@ -225,6 +225,11 @@ void SimpleSolid::Draw(Draw3D* drawer, int shading, int pass, bool highlightWhol
     }
 
     SetupMeshLighting(drawer, shading);
+    // The engine copied the mesh at CountMesh; its faces would be dropped.
+    if (drawer->TakesWholeMeshes()) {
+        drawer->EndMesh();
+        return;
+    }
     const PassContext* context = drawer->GetPass();
     const bool clay = context && context->clay;
     if (cache && theMeshCacheDrawing.shaded)

@@ -69,10 +69,13 @@ struct CellRange {
     int64_t Count() const { return int64_t(x1 - x0 + 1) * int64_t(y1 - y0 + 1) * int64_t(z1 - z0 + 1); }
 };
 
-CellRange RangeOf(const QelShape& shape, const Point3& p0, const Point3& p1, const int64_t sizes[3])
-{
+struct ShapeBox {
     Point3 lo, hi;
-    shape.GetBoundingBox(lo, hi);
+};
+
+CellRange RangeOf(const ShapeBox& box, const Point3& p0, const Point3& p1, const int64_t sizes[3])
+{
+    const Point3 &lo = box.lo, &hi = box.hi;
     const int32_t nx = int32_t(sizes[0]), ny = int32_t(sizes[1]), nz = int32_t(sizes[2]);
     return {CellIndex(lo.x, p0.x, p1.x, nx), CellIndex(hi.x, p0.x, p1.x, nx), CellIndex(lo.y, p0.y, p1.y, ny),
             CellIndex(hi.y, p0.y, p1.y, ny), CellIndex(lo.z, p0.z, p1.z, nz), CellIndex(hi.z, p0.z, p1.z, nz)};
@@ -220,11 +223,16 @@ void QelGrid::SetupCells()
     // 2. The box; children whose box is not finite stay out of it and out of
     // the cells.
     std::vector<char> fillable(children.size(), 0);
+    // Each child's box, asked once: a mesh's triangles compute theirs from
+    // their corners on every call, and the sizing and filling below need
+    // them again.
+    BlockArray<ShapeBox> boxes = NewBlockArray<ShapeBox>(children.size());
     leftOut = 0;
     p0 = {kQelNoHit, kQelNoHit, kQelNoHit};
     p1 = {-kQelNoHit, -kQelNoHit, -kQelNoHit};
     for (size_t i = 0; i < children.size(); i++) {
-        Point3 lo, hi;
+        Point3& lo = boxes[i].lo;
+        Point3& hi = boxes[i].hi;
         children[i]->GetBoundingBox(lo, hi);
         if (!QelIsFinite(lo) || !QelIsFinite(hi)) {
             leftOut++;
@@ -267,7 +275,7 @@ void QelGrid::SetupCells()
     for (;;) {
         int64_t entries = 0;
         for (size_t i = 0; i < children.size() && entries <= kMaxCellEntries; i++) {
-            if (fillable[i]) entries += RangeOf(*children[i], p0, p1, sizes).Count();
+            if (fillable[i]) entries += RangeOf(boxes[i], p0, p1, sizes).Count();
         }
         if (entries <= kMaxCellEntries || CellCount(sizes[0], sizes[1], sizes[2]) == 1) break;
         for (int64_t& size : sizes) size = std::max<int64_t>(1, size / 2);
@@ -292,7 +300,7 @@ void QelGrid::SetupCells()
     std::vector<size_t> layerStart(size_t(nz) + 1, 0);
     for (size_t j = 0; j < children.size(); j++) {
         if (!fillable[j]) continue;
-        ranges[j] = RangeOf(*children[j], p0, p1, sizesNow);
+        ranges[j] = RangeOf(boxes[j], p0, p1, sizesNow);
         for (int32_t iz = ranges[j].z0; iz <= ranges[j].z1; iz++) layerStart[size_t(iz) + 1]++;
     }
     for (size_t iz = 0; iz < size_t(nz); iz++) layerStart[iz + 1] += layerStart[iz];

@@ -26,6 +26,10 @@ public:
 
     void Environment(const float* modelView, const float* projection, int x0, int y0, int x1, int y1) override;
     bool IsRenderEngine() override { return true; }
+    // Shadows are traced; the shadow volumes a scene could draw would be
+    // dropped with the other immediate-mode primitives.
+    bool TracesOwnShadows() const override { return true; }
+    bool TakesWholeMeshes() const override { return true; }
     // Keeps the frustum's width at distance 1, which the pinhole camera's
     // rays then span.
     void SetFrustum(float left, float right, float bottom, float top, float nearZ, float farZ) override;

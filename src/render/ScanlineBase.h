@@ -72,6 +72,11 @@ public:
     // per-frame defaults.
     virtual void Environment(const float* modelView, const float* projection, int x0, int y0, int x1, int y1);
     virtual bool IsRenderEngine() { return false; }
+    // An engine that casts shadow rays of its own ignores shadow volumes.
+    virtual bool TracesOwnShadows() const { return false; }
+    // An engine that builds its own copy of each mesh in AddMesh ignores the
+    // faces drawn after it.
+    virtual bool TakesWholeMeshes() const { return false; }
     virtual void SetOrtho(float left, float right, float bottom, float top, float nearZ, float farZ);
     virtual void SetFrustum(float left, float right, float bottom, float top, float nearZ, float farZ);
     // Frees the frame's arena, lights and material shaders.

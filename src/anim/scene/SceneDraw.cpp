@@ -149,7 +149,10 @@ void Scene::DrawInPasses(Draw3D* drawer, PassContext* context, int mode)
     ShowAxes = ShowAxes && SceneDisplay.showBones;
     drawer->SetDepthEpsilon(shadowBias);
     EditableScreen::DrawInPasses(drawer, context, mode);
-    if (context && theSceneViews->ShadowsPreference(context) && (mode == 1 || mode == 2)) {
+    // An engine tracing its own shadows has no use for the volumes; the
+    // lights stay dirty, so the next engine that wants them builds them.
+    if (context && theSceneViews->ShadowsPreference(context) && (mode == 1 || mode == 2) &&
+        !drawer->TracesOwnShadows()) {
         if (lightsDirty) {
             ForEachElement(
                 root,

@@ -353,6 +353,9 @@ void Draw3DGDI::SelectRasteriserLight(int light)
         }
 }
 
+bool Draw3DGDI::TracesOwnShadows() { return rasteriser && rasteriser->TracesOwnShadows(); }
+bool Draw3DGDI::TakesWholeMeshes() { return rasteriser && rasteriser->TakesWholeMeshes(); }
+
 void Draw3DGDI::SetLight(float x, float y, float z, const LightParameters* light)
 {
     if (rasteriser) rasteriser->AddLight(x, y, z, light);

@@ -69,6 +69,8 @@ public:
     void CullFrontOneSided() override;
     bool SetFog(bool on) override;
     void SelectRasteriserLight(int light) override;
+    bool TracesOwnShadows() override;
+    bool TakesWholeMeshes() override;
     void SetLight(float x, float y, float z, const LightParameters* light) override;
     void SetMaterialBoth(const MaterialProperties* properties) override;
     void SetMaterialBack(const MaterialProperties* properties) override;

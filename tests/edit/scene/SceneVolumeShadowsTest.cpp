@@ -186,3 +186,31 @@ TEST_F(SceneVolumeShadows, AVolumeShadowFallsWhereTheRayTracedOneDoes)
         EXPECT_EQ(switchedOff, lit);
     }
 }
+
+// The ray tracer traces its shadows: a frame of it neither builds the
+// volumes nor draws them, yet the floor is shadowed; the scanline engine
+// that renders next still gets them.
+TEST_F(SceneVolumeShadows, TheRayTracerNeedsNoVolumes)
+{
+    ASSERT_TRUE(SelectRenderer("QEL Ray Tracer"));
+    light->parameters.castShadow = false;
+    const std::vector<int> lit = Render();
+    ASSERT_EQ(lit.size(), size_t(kShadowWidth) * kShadowHeight);
+    light->parameters.castShadow = true;
+    scene.lightsDirty = true;
+    const std::vector<int> traced = Render();
+    ASSERT_EQ(traced.size(), lit.size());
+    EXPECT_TRUE(box->shadowLists.empty());
+    EXPECT_TRUE(scene.lightsDirty);
+    int shaded = 0;
+    for (size_t i = 0; i < lit.size(); i++) shaded += traced[i] + 8 < lit[i];
+    EXPECT_GT(shaded, 60);
+
+    ASSERT_TRUE(SelectRenderer("Scanline"));
+    Render();
+    EXPECT_FALSE(box->shadowLists.empty());
+    EXPECT_FALSE(scene.lightsDirty);
+    // Volumes built by an earlier frame change nothing in a traced one.
+    ASSERT_TRUE(SelectRenderer("QEL Ray Tracer"));
+    EXPECT_EQ(Render(), traced);
+}

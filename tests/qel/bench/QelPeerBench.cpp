@@ -484,6 +484,9 @@ void BM_QelPeerSceneSmall(benchmark::State& state)
         CALLGRIND_TOGGLE_COLLECT;
         if (!rendered) state.SkipWithError("the scene did not render");
     }
+    // Kept with the other files, to compare a frame's pixels across changes.
+    if (std::getenv("KX_KEEP_PEER_FILES") && ours.images.colour())
+        WriteFilePNG(*ours.images.colour(), Folder() + "/peer-small.png", false, 0.0f);
 }
 BENCHMARK(BM_QelPeerSceneSmall)->Iterations(1)->Unit(benchmark::kMillisecond);
 
