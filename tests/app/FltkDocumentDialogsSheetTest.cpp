@@ -11,11 +11,14 @@
 // contact sheet of every dialog.
 #include "FltkShellFixture.h"
 
+#include "anim/scene/SceneServices.h"
+#include "anim/tracks/Controller.h"
 #include "app/GraphicsArea.h"
 #include "dialogs/PickListDialogs.h"
 #include "model/ComRec.h"
 #include "model/Object.h"
 #include "model/SubDivisionCom.h"
+#include "program/Startup.h"
 
 #include <filesystem>
 #include <fstream>
@@ -47,6 +50,13 @@ scene { "stage" frames { 30 } }
 
 class FltkDocumentDialogsSheet : public FltkShellTest {
 protected:
+    void TearDown() override
+    {
+        theSceneViews.Install(nullptr);
+        theElementDialogs.Install(nullptr);
+        theControllerKeyDialogs.Install(nullptr);
+        FltkShellTest::TearDown();
+    }
     // Runs the trigger (which returns once the dialog is closed) while the
     // user waits for the dialog of the template, photographs it and presses
     // Escape in it; true when it showed.
@@ -88,6 +98,7 @@ TEST_F(FltkDocumentDialogsSheet, EachOpensFromItsCommandAndCloses)
 {
     const std::string project = MakeTempFolder() + "/documents.vqm";
     std::ofstream(project) << kDocuments;
+    InstallProgramServices();  // as main does
     ASSERT_TRUE(StartProgram(project));
 
     ASSERT_TRUE(InMode(EDIT_OBJECT));

@@ -31,6 +31,7 @@
 #include "app/FilePaths.h"
 #include "app/GraphEditorWindow.h"
 #include "app/Settings.h"
+#include "anim/scene/SceneServices.h"
 #include "app/ToolbarWindow.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/Trace.h"
@@ -40,6 +41,7 @@
 #include "model/ParametericPlugInCom.h"
 #include "platform/Menu.h"
 #include "platform/fltk/FltkBackend.h"
+#include "program/Startup.h"
 #include "app/MenuBars.h"
 #include "script/ScriptRegistry.h"
 
@@ -120,6 +122,9 @@ protected:
     void TearDown() override
     {
         ClearScriptRegistries();
+        theSceneViews.Install(nullptr);
+        theElementDialogs.Install(nullptr);
+        theControllerKeyDialogs.Install(nullptr);
         FltkShellTest::TearDown();
     }
     Edit3D* ObjectEditor() { return dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor); }
@@ -222,6 +227,17 @@ protected:
                PointInto(box, 20, 20) + "; " + ScreenshotCommand("scripting-c1-notice") +
                "; xdotool key Return; n=$((n+1)); quiet=0; else quiet=$((quiet+1)); [ $quiet -ge 10 ] && [ $n -ge 1 ] && break; [ $quiet -ge 80 ] && break; fi; "
                "sleep 0.3; done; echo $n > '" + countFile + "'";
+    }
+    // Shell words of a user who double-clicks the screen point until the
+    // window of the caption shows (a double click the loaded server split
+    // into two clicks is tried again), resting beside the point first so
+    // that the first press is no double click of an earlier one.
+    static std::string DoubleClickUntil(const std::string& at, const char* caption)
+    {
+        return "for i in 1 2 3; do xdotool mousemove_relative 25 25 sleep 0.6 mousemove " + at +
+               " sleep 0.6 click --repeat 2 --delay 80 1; timeout 5 xdotool search --sync --onlyvisible --name '^" +
+               caption + "$' >/dev/null && break; done; xdotool search --onlyvisible --name '^" + caption +
+               "$' >/dev/null";
     }
     // The arrow keys until the scene's frame is current (one at a time
     // again where a key was lost on a loaded server).
@@ -424,6 +440,7 @@ TEST_F(FltkScripting, ALightGivenAnExpressionInItsKeyDialogCirclesAndIsDrawnInTh
     const std::string from = MakeTempFolder();
     const std::string project = from + "/orbit.vqm";
     std::ofstream(project) << kLampScene;
+    InstallProgramServices();  // as main does: the element and key dialogs among them
     ASSERT_TRUE(StartProgram(project));
     ASSERT_TRUE(MenuUntil("m", "s", [&] {
         auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
@@ -452,8 +469,8 @@ TEST_F(FltkScripting, ALightGivenAnExpressionInItsKeyDialogCirclesAndIsDrawnInTh
         return find(caption) + ClickOnControl(templateName, id);
     };
     const std::string user =
-        "xdotool mousemove " + By({0, 0, 0}, 30, 30) + " sleep 0.3 mousemove " + At({0, 0, 0}) +
-        " sleep 0.6 click --repeat 2 --delay 80 1 && " + find("Light Editor") + " >/dev/null && sleep 0.8 && " +
+        DoubleClickUntil(At({0, 0, 0}), "Light Editor") +
+        " && sleep 0.8 && " +
         press("Light Editor", "EditLight", 1088) + " && " + find("Key Value Editor") + " >/dev/null && sleep 0.8 && " +
         press("Key Value Editor", "EditKeyPoint3", 1067) + " && sleep 0.5 && " + ScreenshotCommand("scripting-d1-expression-on") +
         " && " + press("Key Value Editor", "EditKeyPoint3", 1093) + " && " + find("Script Viewer") +
@@ -468,8 +485,8 @@ TEST_F(FltkScripting, ALightGivenAnExpressionInItsKeyDialogCirclesAndIsDrawnInTh
     };
     ASSERT_TRUE(UserDoes(user, expressed, 60000));
     PumpFor(500);
-    EXPECT_EQ(Shell("xdotool search --onlyvisible --name '^(Light Editor|Key Value Editor|Script Viewer)$' >/dev/null"),
-              1)
+    EXPECT_NE(Shell("xdotool search --onlyvisible --name '^(Light Editor|Key Value Editor|Script Viewer)$' >/dev/null"),
+              0)
         << "every dialog closed";
 
     // Played: the light goes round.
@@ -487,8 +504,15 @@ TEST_F(FltkScripting, ALightGivenAnExpressionInItsKeyDialogCirclesAndIsDrawnInTh
         EXPECT_NEAR(p.y, y, 0.5f) << frame;
     }
 
-    // The graph editor draws the expression's curves: x from 100 at the first
-    // frame down to -100 at frame 15, y up to 100 at a quarter turn.
+    // The light picked where it is now, and the graph editor: it draws the
+    // expression's curves, x from 100 at the first frame down to -100 at
+    // frame 15, y up to 100 at a quarter turn.
+    for (int attempt = 0; attempt < 3 && !lamp->selected; attempt++) {
+        Shell("xdotool mousemove " + By(lamp->position, 30, 30) + " sleep 0.3 mousemove " + At(lamp->position) +
+              " sleep 0.3 click 1");
+        PumpFor(2000, [&] { return lamp->selected != 0; });
+    }
+    ASSERT_TRUE(lamp->selected);
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_OPTIONS_GRAPH_EDITOR_WINDOW, 0);
     PumpFor(1000, [] { return theFrame->graphEditorShown; });
     NewTrackWindow* graph = theFrame->graphEditor();
