@@ -535,10 +535,9 @@ TEST_F(FltkScripting, ALightGivenAnExpressionInItsKeyDialogCirclesAndIsDrawnInTh
 
     // Saved, quit and started again with the file: the expression, and the
     // same places when it plays.
-    const std::string saved = SaveProjectAs("orbit.vqm", "scripting-d6-save-picker");
-    ASSERT_EQ(CurrentProject ? CurrentProject->path : "", saved);
-    EXPECT_NE(ReadFile(saved).find("cos (frame ()"), std::string::npos) << ReadFile(saved);
-    ASSERT_TRUE(RestartWith(saved));
+    ASSERT_TRUE(KeyUntil("ctrl+s", [&] { return !CurrentProject->modified; }));
+    EXPECT_NE(ReadFile(project).find(kCircleExpression), std::string::npos) << ReadFile(project);
+    ASSERT_TRUE(RestartWith(project));
     ASSERT_TRUE(MenuUntil("m", "s", [&] {
         auto* e = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
         return e && e->scene;
@@ -546,7 +545,10 @@ TEST_F(FltkScripting, ALightGivenAnExpressionInItsKeyDialogCirclesAndIsDrawnInTh
     scene = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor)->scene;
     lamp = scene->FindElement("lamp");
     ASSERT_NE(lamp, nullptr);
-    ASSERT_TRUE(expressed());
+    Controller* reread = lamp->FindController("position");
+    ASSERT_NE(reread, nullptr);
+    EXPECT_TRUE(reread->hasExpression && reread->expressionCompiled) << reread->expressionText;
+    EXPECT_EQ(reread->expressionText, std::string(kCircleExpression) + "\r\n") << "read back as its lines";
     ASSERT_TRUE(KeyUntil("Return", [&] { return scene->GetCurrentFrame() > 3; }));
     ASSERT_TRUE(KeyUntil("Escape", [] { return PlayerState == 0; }));
     const Point3 p = placeAt(15);
