@@ -313,11 +313,15 @@ TEST_F(FltkScripting, AMenuScriptOfTheUsersBuildsMeshesThatSurviveAReopen)
     EXPECT_EQ(MeshFaces(ObjectEditor()->state.object), std::vector<int>({12, 12, 12}));
 }
 
-// Off: under the shared machine's load the double click on the dragged
-// Tiles shape opened its dialog in one run of three; the steps before it
-// (examples on first start, Configure, preloading, the drag) pass.
+// Off: the double click on the dragged Tiles shape does open its dialog (a
+// screenshot 1.5 s after it shows the dialog, filled), yet the user's words
+// after it (finding the dialog, then clicks into its fields) go on only
+// once some other pointer event comes: a pointer moved by hand at that
+// moment let the rest of the journey run (tiles changed, undo and redo, the
+// stair, the export). What holds them back has not been found.
 TEST_F(FltkScripting, DISABLED_TheShippedExamplesPreloadedBuildEditAndExport)
 {
+    InstallProgramServices();  // as main does
     ASSERT_TRUE(StartProgram());
     // A new user's scripts folder holds the examples.
     const std::string scripts = theSettings.script.configured;
