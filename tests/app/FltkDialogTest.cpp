@@ -172,6 +172,39 @@ TEST_F(FltkDialog, TypingIntoAFocusedFieldReplacesItsText)
     EXPECT_EQ(typed, "walk");
 }
 
+// The whole text of a multi-line field selected and typed over: the keys
+// after the first follow it, as the user typed them (the emptied text the
+// deletion left must not reach the editor again and put the cursor before
+// the first key).
+TEST_F(FltkDialog, TypingOverTheSelectedTextOfAMultiLineFieldKeepsTheOrder)
+{
+    Probe dialog;
+    std::atomic<bool> opened{false};
+    plat::Rect where, notes, ok;
+    dialog.onOpen = [&] {
+        plat::Dialog* d = plat::DialogOf(GetDialogWindow(&dialog));
+        d->SetText(1001, "$position = (0.0, 0.0, 0.0);");
+        where = plat::GetWindowRect(d->GetWindow());
+        notes = d->GetRect(1001);
+        ok = d->GetRect(1);
+        opened = true;
+    };
+    std::string typed;
+    dialog.onOK = [&] { typed = GetDialogItemText(&dialog, 1001); };
+    std::thread user([&] {
+        for (int i = 0; i < 1200 && !opened; i++) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+        Shell("timeout 30 xdotool search --sync --onlyvisible --name '^Every control$' >/dev/null");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool mousemove --sync " + At(where, notes, 20, 10) + " click 1 sleep 0.2 key ctrl+a");
+        Shell("xdotool type --delay 30 '$x = (1, 2);'");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        Shell("xdotool mousemove --sync " + At(where, ok, 10, 8) + " click 1");
+    });
+    EXPECT_EQ(RunDialog(&dialog, nullptr), 1);
+    user.join();
+    EXPECT_EQ(typed, "$x = (1, 2);");
+}
+
 TEST_F(FltkDialog, EscapeCancels)
 {
     Probe dialog;

@@ -13,6 +13,11 @@
 //   command run from the Scripts menu; Object > Export ... through the point
 //   list plug-in, whose lines are the object's points in order; saved, quit
 //   and started again: the shape rebuilds from its parameters;
+// - a light of a scene given an expression through its dialog's key button,
+//   the key dialog's expression switch and the script viewer: it circles the
+//   origin as the scene plays, the graph editor draws the channel's curves,
+//   and the expression comes back with the saved file and gives the same
+//   places;
 // - a project file from someone else whose controller expressions run
 //   without end, call themselves without end and try to write a file: it
 //   opens and plays, each expression is stopped or refused with a message in
@@ -24,7 +29,9 @@
 #include "anim/scene/Element.h"
 #include "anim/tracks/Controller.h"
 #include "app/FilePaths.h"
+#include "app/GraphEditorWindow.h"
 #include "app/Settings.h"
+#include "anim/scene/SceneServices.h"
 #include "app/ToolbarWindow.h"
 #include "edit/script/ScriptEdit.h"
 #include "foundation/Trace.h"
@@ -33,6 +40,8 @@
 #include "model/MeshCom.h"
 #include "model/ParametericPlugInCom.h"
 #include "platform/Menu.h"
+#include "platform/fltk/FltkBackend.h"
+#include "program/Startup.h"
 #include "app/MenuBars.h"
 #include "script/ScriptRegistry.h"
 
@@ -72,6 +81,18 @@ constexpr const char* kHostileProject =
     "$f.print (\\\"x\\\"); $scale = 1;\" } } }\n"
     "}\n";
 
+// A scene of 30 frames with a camera and a light at the origin.
+constexpr const char* kLampScene =
+    "header { version { \"1.01.1395\" } builddate { \"2021.1.5\" } }\n"
+    "scene { \"orbit\" frames { 30 }\n"
+    "  camera { \"camera01\" loc { (0 0 -400) } roll { 0 } fov { 60 } number { 1 } }\n"
+    "  light { \"lamp\" loc { (0 0 0) } roll { 0 } color { (250 250 250) } local { } }\n"
+    "}\n";
+
+// The light once round the origin in the scene's 30 frames, 100 units away.
+constexpr const char* kCircleExpression =
+    "$position = (100 * cos (frame () * 0.20944), 100 * sin (frame () * 0.20944), 0);";
+
 template <class T> std::vector<T*> ComponentsOf(Object* object)
 {
     std::vector<T*> found;
@@ -101,6 +122,9 @@ protected:
     void TearDown() override
     {
         ClearScriptRegistries();
+        theSceneViews.Install(nullptr);
+        theElementDialogs.Install(nullptr);
+        theControllerKeyDialogs.Install(nullptr);
         FltkShellTest::TearDown();
     }
     Edit3D* ObjectEditor() { return dynamic_cast<Edit3D*>(theGraphicsWindow->currentEditor); }
@@ -204,6 +228,46 @@ protected:
                "; xdotool key Return; n=$((n+1)); quiet=0; else quiet=$((quiet+1)); [ $quiet -ge 10 ] && [ $n -ge 1 ] && break; [ $quiet -ge 80 ] && break; fi; "
                "sleep 0.3; done; echo $n > '" + countFile + "'";
     }
+    // Shell words of a user who double-clicks the screen point until the
+    // window of the caption shows (a double click the loaded server split
+    // into two clicks is tried again), resting beside the point first so
+    // that the first press is no double click of an earlier one.
+    static std::string DoubleClickUntil(const std::string& at, const char* caption)
+    {
+        return "for i in 1 2 3; do xdotool mousemove_relative 25 25 sleep 0.6 mousemove " + at +
+               " sleep 0.6 click --repeat 2 --delay 80 1; timeout 5 xdotool search --sync --onlyvisible --name '^" +
+               caption + "$' >/dev/null && break; done; xdotool search --onlyvisible --name '^" + caption +
+               "$' >/dev/null";
+    }
+    // The arrow keys until the scene's frame is current (one at a time
+    // again where a key was lost on a loaded server).
+    bool StepTo(Scene* scene, int32_t frame)
+    {
+        const int32_t from = scene->GetCurrentFrame();
+        if (from != frame)
+            Shell(PointerInViews() + " key --delay 40 --repeat " + std::to_string(std::abs(frame - from)) +
+                  (frame > from ? " Right" : " Left"));
+        PumpFor(3000, [&] { return scene->GetCurrentFrame() == frame; });
+        for (int guard = 0; guard < 40 && scene->GetCurrentFrame() != frame; guard++)
+            KeyUntil(scene->GetCurrentFrame() < frame ? "Right" : "Left",
+                     [&, was = scene->GetCurrentFrame()] { return scene->GetCurrentFrame() != was; });
+        return scene->GetCurrentFrame() == frame;
+    }
+    // Whether the graph editor shows the row's ink within 3 pixels of the
+    // point of the frame and the value, as the X server shows it.
+    static bool GraphInkAt(NewTrackWindow* graph, const GraphChannel& row, int32_t frame, float value)
+    {
+        BaseWindow* host = graph->owner;
+        int x = graph->XOfFrame(frame) - 3, y = host->height - 1 - graph->YOfValue(value) - 3;
+        plat::ClientToScreen(host->GetHwnd(), x, y);
+        plat::SyncScreen();
+        const uint32_t ink = row.InkColour() & 0xFFFFFFu;
+        // The ink is kept as red in the low byte; the screen gives it high.
+        const uint32_t seen = ((ink & 0xFF) << 16) | (ink & 0xFF00) | ((ink >> 16) & 0xFF);
+        for (uint32_t p : plat::CaptureScreen(x, y, 7, 7))
+            if ((p & 0xFFFFFFu) == seen || (p & 0xFFFFFFu) == ink) return true;
+        return false;
+    }
 };
 
 } // namespace
@@ -249,11 +313,15 @@ TEST_F(FltkScripting, AMenuScriptOfTheUsersBuildsMeshesThatSurviveAReopen)
     EXPECT_EQ(MeshFaces(ObjectEditor()->state.object), std::vector<int>({12, 12, 12}));
 }
 
-// Off: under the shared machine's load the double click on the dragged
-// Tiles shape opened its dialog in one run of three; the steps before it
-// (examples on first start, Configure, preloading, the drag) pass.
+// Off: the double click on the dragged Tiles shape does open its dialog (a
+// screenshot 1.5 s after it shows the dialog, filled), yet the user's words
+// after it (finding the dialog, then clicks into its fields) go on only
+// once some other pointer event comes: a pointer moved by hand at that
+// moment let the rest of the journey run (tiles changed, undo and redo, the
+// stair, the export). What holds them back has not been found.
 TEST_F(FltkScripting, DISABLED_TheShippedExamplesPreloadedBuildEditAndExport)
 {
+    InstallProgramServices();  // as main does
     ASSERT_TRUE(StartProgram());
     // A new user's scripts folder holds the examples.
     const std::string scripts = theSettings.script.configured;
@@ -369,6 +437,127 @@ TEST_F(FltkScripting, DISABLED_TheShippedExamplesPreloadedBuildEditAndExport)
     ASSERT_NE(tiles->subdivided, nullptr);
     EXPECT_EQ(tiles->subdivided->faceCount, subdividedFaces);
     EXPECT_EQ(MeshFaces(object), std::vector<int>({72}));
+}
+
+TEST_F(FltkScripting, ALightGivenAnExpressionInItsKeyDialogCirclesAndIsDrawnInTheGraph)
+{
+    const std::string from = MakeTempFolder();
+    const std::string project = from + "/orbit.vqm";
+    std::ofstream(project) << kLampScene;
+    InstallProgramServices();  // as main does: the element and key dialogs among them
+    ASSERT_TRUE(StartProgram(project));
+    ASSERT_TRUE(MenuUntil("m", "s", [&] {
+        auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
+        return editor && editor->scene;
+    }));
+    auto* editor = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
+    Scene* scene = editor->scene;
+    Element* lamp = scene->FindElement("lamp");
+    ASSERT_NE(lamp, nullptr);
+    // The front view round the origin, wide enough for the circle.
+    ViewPane* pane = theGraphicsWindow->currentPane;
+    pane->SetViewType(VIEW_FRONT);
+    pane->SetViewSize(400.0f);
+    pane->SetCenter({0, 0, 0});
+    pane->SetEye({0, 0, 500});
+    pane->UpdateMatrices();
+    editor->SelectTool(SCENE_TOOL_SELECT, 1);
+    theFrame->DrawGraphicsWindows(0);
+    PumpFor(400);
+
+    // A double click on the light, its location's "..." (the key dialog),
+    // the expression "On", "Edit" (the script viewer), the circle typed over
+    // the constant the switch put there, and OK in each dialog.
+    auto find = [](const char* caption) { return FindWindowWithCaption(caption); };
+    auto press = [&](const char* caption, const char* templateName, int id) {
+        return find(caption) + ClickOnControl(templateName, id);
+    };
+    const std::string user =
+        DoubleClickUntil(At({0, 0, 0}), "Light Editor") +
+        " && sleep 0.8 && " +
+        press("Light Editor", "EditLight", 1088) + " && " + find("Key Value Editor") + " >/dev/null && sleep 0.8 && " +
+        press("Key Value Editor", "EditKeyPoint3", 1067) + " && sleep 0.5 && " + ScreenshotCommand("scripting-d1-expression-on") +
+        " && " + press("Key Value Editor", "EditKeyPoint3", 1093) + " && " + find("Script Viewer") +
+        " >/dev/null && sleep 0.8 && " + press("Script Viewer", "ScriptViewer", 1000) +
+        " && xdotool key ctrl+a && xdotool type --delay 20 '" + kCircleExpression + "' && sleep 0.3 && " +
+        ScreenshotCommand("scripting-d2-script-viewer") + " && " + press("Script Viewer", "ScriptViewer", 1) +
+        " && sleep 0.8 && " + ScreenshotCommand("scripting-d3-key-dialog") + " && " +
+        press("Key Value Editor", "EditKeyPoint3", 1) + " && sleep 0.8 && " + press("Light Editor", "EditLight", 1);
+    auto expressed = [&] {
+        Controller* c = lamp->FindController("position");
+        return c && c->hasExpression && c->expressionCompiled && c->expressionText == kCircleExpression;
+    };
+    ASSERT_TRUE(UserDoes(user, expressed, 60000));
+    PumpFor(500);
+    EXPECT_NE(Shell("xdotool search --onlyvisible --name '^(Light Editor|Key Value Editor|Script Viewer)$' >/dev/null"),
+              0)
+        << "every dialog closed";
+
+    // Played: the light goes round.
+    ASSERT_TRUE(KeyUntil("Return", [&] { return scene->GetCurrentFrame() > 3; }));
+    Screenshot("scripting-d4-playing");
+    ASSERT_TRUE(KeyUntil("Escape", [] { return PlayerState == 0; }));
+    auto placeAt = [&](int32_t frame) {
+        EXPECT_TRUE(StepTo(scene, frame)) << frame;
+        PumpFor(300);
+        return lamp->position;
+    };
+    for (const auto& [frame, x, y] : {std::tuple{0, 100.0f, 0.0f}, std::tuple{15, -100.0f, 0.0f}}) {
+        const Point3 p = placeAt(frame);
+        EXPECT_NEAR(p.x, x, 0.5f) << frame;
+        EXPECT_NEAR(p.y, y, 0.5f) << frame;
+    }
+
+    // The light picked where it is now, and the graph editor: it draws the
+    // expression's curves, x from 100 at the first frame down to -100 at
+    // frame 15, y up to 100 at a quarter turn.
+    for (int attempt = 0; attempt < 3 && !lamp->selected; attempt++) {
+        Shell("xdotool mousemove " + By(lamp->position, 30, 30) + " sleep 0.3 mousemove " + At(lamp->position) +
+              " sleep 0.3 click 1");
+        PumpFor(2000, [&] { return lamp->selected != 0; });
+    }
+    ASSERT_TRUE(lamp->selected);
+    plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_OPTIONS_GRAPH_EDITOR_WINDOW, 0);
+    PumpFor(1000, [] { return theFrame->graphEditorShown; });
+    NewTrackWindow* graph = theFrame->graphEditor();
+    ASSERT_TRUE(graph && theFrame->graphEditorShown && graph->owner);
+    for (int i = 0, lastHeight = -1; i < 15 && graph->owner->height != lastHeight; i++) {
+        lastHeight = graph->owner->height;
+        PumpFor(200);
+    }
+    ASSERT_EQ(graph->elementName, "lamp");
+    const GraphChannel *x = nullptr, *y = nullptr;
+    for (const auto& row : graph->channels)
+        if (row->name == "position" && row->component == 0) x = row.get();
+        else if (row->name == "position" && row->component == 1) y = row.get();
+    ASSERT_TRUE(x && y);
+    Screenshot("scripting-d5-graph");
+    EXPECT_TRUE(GraphInkAt(graph, *x, 0, 100.0f));
+    EXPECT_TRUE(GraphInkAt(graph, *x, 15, -100.0f));
+    EXPECT_FALSE(GraphInkAt(graph, *x, 15, 100.0f)) << "a curve that stays flat";
+    EXPECT_TRUE(GraphInkAt(graph, *y, 7, 100.0f * std::sin(7 * 0.20944f)));
+
+    // Saved, quit and started again with the file: the expression, and the
+    // same places when it plays.
+    ASSERT_TRUE(KeyUntil("ctrl+s", [&] { return !CurrentProject->modified; }));
+    EXPECT_NE(ReadFile(project).find(kCircleExpression), std::string::npos) << ReadFile(project);
+    ASSERT_TRUE(RestartWith(project));
+    ASSERT_TRUE(MenuUntil("m", "s", [&] {
+        auto* e = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor);
+        return e && e->scene;
+    }));
+    scene = dynamic_cast<EditScene*>(theGraphicsWindow->currentEditor)->scene;
+    lamp = scene->FindElement("lamp");
+    ASSERT_NE(lamp, nullptr);
+    Controller* reread = lamp->FindController("position");
+    ASSERT_NE(reread, nullptr);
+    EXPECT_TRUE(reread->hasExpression && reread->expressionCompiled) << reread->expressionText;
+    EXPECT_EQ(reread->expressionText, std::string(kCircleExpression) + "\r\n") << "read back as its lines";
+    ASSERT_TRUE(KeyUntil("Return", [&] { return scene->GetCurrentFrame() > 3; }));
+    ASSERT_TRUE(KeyUntil("Escape", [] { return PlayerState == 0; }));
+    const Point3 p = placeAt(15);
+    EXPECT_NEAR(p.x, -100.0f, 0.5f);
+    EXPECT_NEAR(p.y, 0.0f, 0.5f);
 }
 
 TEST_F(FltkScripting, AHostileProjectOpensPlaysAndAnswersAndWritesNothing)

@@ -26,6 +26,7 @@
 #include <FL/Fl_Text_Editor.H>
 #include <FL/fl_draw.H>
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <string>
@@ -341,8 +342,18 @@ void TextChanged(int, int inserted, int deleted, int, const char*, void* data)
     Presenter* p = link->presenter;
     Fl_Text_Buffer* buffer = p->buffers[static_cast<size_t>(link->index)].get();
     char* text = buffer->text();
-    Queue(*link, DialogAction::TypeText(IdOf(link), WithCarriageReturns(text ? text : "")));
+    std::string typed = WithCarriageReturns(text ? text : "");
     free(text);
+    // A replaced selection comes as a deletion and then an insertion: only
+    // the newest text goes to the dialog. Each step mirrored back would put
+    // the emptied text into the editor between them, and the keys typed
+    // next would land before what was just typed.
+    std::deque<DialogAction>& pending = p->pending;
+    const int id = IdOf(link);
+    if (!pending.empty() && pending.back().kind == DialogAction::Type && pending.back().id == id)
+        pending.back().text = std::move(typed);
+    else
+        Queue(*link, DialogAction::TypeText(id, std::move(typed)));
 }
 
 void ButtonPressed(Fl_Widget*, void* data)
@@ -589,7 +600,14 @@ void Presenter::Mirror(int index)
         Fl_Text_Buffer* buffer = buffers[static_cast<size_t>(index)].get();
         char* now = buffer->text();
         const std::string shown = WithoutCarriageReturns(text);
-        if (shown != (now ? now : "")) buffer->text(shown.c_str());
+        if (shown != (now ? now : "")) {
+            // The text set from the dialog keeps the editor's insert
+            // position where it can, as the user's own edits do.
+            auto* editor = dynamic_cast<Fl_Text_Editor*>(w);
+            const int at = editor ? editor->insert_position() : 0;
+            buffer->text(shown.c_str());
+            if (editor) editor->insert_position(std::min(at, buffer->length()));
+        }
         free(now);
         break;
     }
