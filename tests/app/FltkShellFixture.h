@@ -13,6 +13,7 @@
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
 #include "app/ProjectFiles.h"
+#include "app/ToolbarWindow.h"
 #include "edit/object/Edit3D.h"
 #include "edit/scene/EditScene.h"
 #include "edit/base/ViewPane.h"
@@ -103,6 +104,21 @@ protected:
             UserDoes(PointerInViews() + "; xdotool key alt+" + menu + "; " + WaitForPopupMenus() + "; sleep 0.2; " +
                          KeyWhilePopupMenuShows(item),
                      done, 8000);
+        return done();
+    }
+    // A click on the button of the tool column, again while nothing came of it.
+    bool ToolUntil(int32_t command, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 3 && !done(); attempt++) {
+            ToolbarWindow* tools = theFrame->toolToolbar();
+            const ToolButton* b = tools ? tools->FindButton(command) : nullptr;
+            if (!b) return false;
+            int x = (b->left + b->right) / 2, y = tools->height - 1 - (b->bottom + b->top) / 2;
+            plat::ClientToScreen(tools->GetHwnd(), x, y);
+            Shell("xdotool mousemove " + std::to_string(x + 3) + " " + std::to_string(y + 3) + " sleep 0.1 mousemove " +
+                  std::to_string(x) + " " + std::to_string(y) + " click 1");
+            PumpFor(1500, done);
+        }
         return done();
     }
     // Opens the project written in the text (saved as the file of that name
