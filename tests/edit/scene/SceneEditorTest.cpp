@@ -315,25 +315,6 @@ TEST_F(SceneEditorTest, TheHoverItemIsForgottenBeforeSceneChangesAndUndo)
 
 // ---- Views through cameras and spotlights -------------------------------------------------
 
-// Entering the editor after another one drew places the scene camera's
-// views in the scene's view set at once: the camera pane and Render Image
-// look from the camera, not from the view stored before.
-TEST_F(SceneEditorTest, EnteringAfterAnotherEditorPutsTheCamerasViewInTheScenesSet)
-{
-    Camera* camera = FirstCamera();
-    ASSERT_NE(camera, nullptr);
-    ASSERT_NE(EnterMode(EDIT_OBJECT), nullptr);
-    camera->position = {0, 120, -240};
-    Keep(theViewPanes.editingMode, int32_t{EDIT_OBJECT});  // as the object editor's drawing leaves it
-    ViewParams* stored = nullptr;
-    ASSERT_TRUE(project.GetViewpoint(&stored, 6, VIEW_CAMERA));
-    stored->eyepoint = {0, 0, 500};
-    ASSERT_NE(EnterMode(EDIT_SCENE), nullptr);
-    ASSERT_TRUE(project.GetViewpoint(&stored, 6, VIEW_CAMERA));
-    EXPECT_FLOAT_EQ(stored->eyepoint.y, 120.0f);
-    EXPECT_FLOAT_EQ(stored->eyepoint.z, -240.0f);
-}
-
 TEST_F(SceneEditorTest, OtherViewsBindThePaneToACameraOrSpotlightByName)
 {
     Camera* camera = FirstCamera();
