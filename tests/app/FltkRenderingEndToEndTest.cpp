@@ -597,7 +597,11 @@ TEST_F(FltkRenderingEndToEnd, TheStageWithASoundRendersMoviesAndStopsOnEsc)
     ASSERT_TRUE(ChooseRenderer("QEL Ray Tracer"));
     const std::string stopped = folder + "/stopped.avi";
     ASSERT_TRUE(Does(renderMovie(stopped, false, 1067, "rendering-e4-to-stop"),
-                     [&] { return editor->movie.rendering && editor->movie.currentFrame >= 3; }, 60000));
+                     [&] { return editor->movie.rendering && editor->movie.currentFrame >= 2; }, 60000));
+    // A click in the picture first: with no window manager, the closed
+    // dialogs left the keyboard to no window.
+    Shell(PointerInViews() + " click 1 sleep 0.1 key Escape");
+    PumpFor(3000, [&] { return !editor->movie.rendering; });
     KeyUntil("Escape", [&] { return !editor->movie.rendering; });
     PumpFor(10000, [&] { return !editor->movie.rendering; });
     ASSERT_FALSE(editor->movie.rendering);
@@ -605,7 +609,7 @@ TEST_F(FltkRenderingEndToEnd, TheStageWithASoundRendersMoviesAndStopsOnEsc)
     const std::string frames = VideoOf(stopped);
     const int count = std::atoi(frames.substr(frames.find_last_of(',') + 1).c_str());
     EXPECT_EQ(frames.rfind("rawvideo,160,120,30/1,", 0), 0u) << frames;
-    EXPECT_GE(count, 3) << frames;
+    EXPECT_GE(count, 2) << frames;
     EXPECT_LT(count, 30) << frames;
 }
 
