@@ -97,21 +97,6 @@ protected:
             KeyUntil(current() < frame ? "Right" : "Left", [&, was = current()] { return current() != was; });
         return current() == frame;
     }
-    // A click on the button of the tool column, again while nothing came of it.
-    bool ToolUntil(int32_t command, const std::function<bool()>& done)
-    {
-        for (int attempt = 0; attempt < 3 && !done(); attempt++) {
-            ToolbarWindow* tools = theFrame->toolToolbar();
-            const ToolButton* b = tools ? tools->FindButton(command) : nullptr;
-            if (!b) return false;
-            int x = (b->left + b->right) / 2, y = tools->height - 1 - (b->bottom + b->top) / 2;
-            plat::ClientToScreen(tools->GetHwnd(), x, y);
-            Shell("xdotool mousemove " + std::to_string(x + 3) + " " + std::to_string(y + 3) + " sleep 0.1 mousemove " +
-                  std::to_string(x) + " " + std::to_string(y) + " click 1");
-            PumpFor(1500, done);
-        }
-        return done();
-    }
     // A click with the button on the world point, again while nothing came of it.
     bool ClickUntil(const Point3& at, const std::function<bool()>& done, int button = 1)
     {

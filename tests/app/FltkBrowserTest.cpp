@@ -49,31 +49,6 @@ protected:
         unsetenv("KESTRIX_TOOLKIT_CHOOSER");
         FltkShellTest::TearDown();
     }
-    // Object > Import (Alt+J, I), the file's name typed into the toolkit's
-    // picker and Return, until done() holds; a picker still showing is
-    // cancelled and the whole tried again, more slowly.
-    bool ImportByMenu(const std::string& name, const char* screenshot, const std::function<bool()>& done)
-    {
-        setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
-        const std::string picker = "--onlyvisible --name '^Pick a File:$'";
-        for (const char* settle : {"0.5", "1.5"}) {
-            ScriptedUser user(300, PointerInViews() + "; xdotool key alt+j; " + WaitForPopupMenus() + "; sleep 0.3; " +
-                                       KeyWhilePopupMenuShows("i") + "; timeout 20 xdotool search --sync " + picker +
-                                       " >/dev/null; sleep " + settle + "; " + PointInto(picker, 40, 12) +
-                                       "; xdotool key End type --delay 20 '" + name + "'; sleep 0.3; " +
-                                       ScreenshotCommand(screenshot) +
-                                       "; xdotool key Return; "
-                                       "for i in $(seq 20); do xdotool search " + picker +
-                                       " >/dev/null || break; sleep 0.5; done; "
-                                       "if xdotool search " + picker + " >/dev/null; then " + PointInto(picker, 40, 12) +
-                                       "; xdotool key Escape Escape; fi");
-            PumpFor(60000, [&] { return user.Ran() && done(); });
-            user.Finish();
-            PumpFor(1500, done);
-            if (done()) return true;
-        }
-        return false;
-    }
 };
 
 } // namespace
@@ -172,7 +147,7 @@ TEST_F(FltkBrowser, ADiskFolderOfOursAndAssimpsFilesShowsThumbnailsAndADoubleCli
         SCOPED_TRACE(file);
         names.push_back(name);
         auto imported = [&] { return CurrentProject && CurrentProject->objects.Find(name.c_str()) != nullptr; };
-        ASSERT_TRUE(ImportByMenu(file, ("browser-6-import-" + file).c_str(), imported));
+        ASSERT_TRUE(PickThroughMenu("j", "i", "Pick a File:", file, ("browser-6-import-" + file).c_str(), imported));
         Screenshot(("browser-7-imported-" + file).c_str());
         EXPECT_EQ(CurrentProject->objects.Count(), int(names.size()));
         EXPECT_EQ(editor->browsed, CurrentProject->objects.Find(name.c_str()));

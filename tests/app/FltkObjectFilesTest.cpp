@@ -24,51 +24,12 @@ protected:
     {
         FltkShellTest::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
         folder = MakeTempFolder();
     }
     void TearDown() override
     {
         unsetenv("KESTRIX_TOOLKIT_CHOOSER");
         FltkShellTest::TearDown();
-    }
-    // The Object menu (Alt+J), the item of that letter, then in the picker
-    // of that caption (which starts in the test's folder) the type that many
-    // places down its list from the one it offers (up when negative; 0
-    // leaves the type), the file name typed and Return, until done() holds. A picker still showing is cancelled and
-    // the whole tried again, more slowly.
-    bool ChooseFile(const char* item, const char* pickerTitle, int typeMove, const std::string& name,
-                    const char* screenshot, const std::function<bool()>& done)
-    {
-        SetImportDirectory((folder + "/").c_str());
-        const std::string picker = "--onlyvisible --name '^" + std::string(pickerTitle) + "$'";
-        std::string chooseType;
-        if (typeMove != 0) {
-            // The "Show:" list at the picker's top left.
-            chooseType = PointInto(picker, 170, 21) + "; xdotool click 1; " + WaitForPopupMenus() + "; sleep 0.3; xdotool key";
-            for (int i = 0; i < std::abs(typeMove); i++) chooseType += typeMove > 0 ? " Down" : " Up";
-            // Then back into the file name field, which the list took the
-            // keyboard from.
-            chooseType += "; " + KeyWhilePopupMenuShows("Return") + "; sleep 0.3; " + PointInto(picker, 300, 320) +
-                          "; xdotool click 1; sleep 0.2; ";
-        }
-        for (const char* settle : {"0.5", "1.5"}) {
-            ScriptedUser user(300, PointerInViews() + "; xdotool key alt+j; " + WaitForPopupMenus() + "; sleep 0.3; " +
-                                       KeyWhilePopupMenuShows(item) + "; timeout 20 xdotool search --sync " + picker +
-                                       " >/dev/null; sleep " + settle + "; " + chooseType + PointInto(picker, 40, 12) +
-                                       "; xdotool key End type --delay 20 '" + name + "'; sleep 0.3; " +
-                                       ScreenshotCommand(screenshot) +
-                                       "; xdotool key Return; "
-                                       "for i in $(seq 20); do xdotool search " + picker +
-                                       " >/dev/null || break; sleep 0.5; done; "
-                                       "if xdotool search " + picker + " >/dev/null; then " + PointInto(picker, 40, 12) +
-                                       "; xdotool key Escape Escape; fi");
-            PumpFor(60000, [&] { return user.Ran() && done(); });
-            user.Finish();
-            PumpFor(1500, done);
-            if (done()) return true;
-        }
-        return false;
     }
     // assimp's counts line of a file: "meshes vertices faces".
     static std::string Counts(const std::string& path)
@@ -101,10 +62,11 @@ TEST_F(FltkObjectFiles, ImportAnOBJAndExportItInEveryType)
                                             "f 2/1 3/2 7/3 6/4\nf 3/1 4/2 8/3 7/4\nf 4/1 1/2 5/3 8/4\n";
     std::filesystem::copy_file(KX_TEST_DATA_DIR "/backdrop.bmp", folder + "/brick.bmp");
     ASSERT_TRUE(StartProgram());
+    SetImportDirectory((folder + "/").c_str());  // where the pickers open
     plat::SendMessage(theShell.mainWindow, plat::WM_COMMAND, CMD_SET_EDIT_MODE, EDIT_OBJECT);
     PumpFor(800);
     auto imported = [&] { return CurrentProject && CurrentProject->objects.Find("model") != nullptr; };
-    ASSERT_TRUE(ChooseFile("i", "Pick a File:", 0, "model.obj", "object-files-1-import", imported));
+    ASSERT_TRUE(PickThroughMenu("j", "i", "Pick a File:", "model.obj", "object-files-1-import", imported));
     Screenshot("object-files-2-imported");
     // The empty starting object gave way; the model is edited, selected.
     EXPECT_EQ(CurrentProject->objects.Count(), 1);
@@ -126,8 +88,8 @@ TEST_F(FltkObjectFiles, ImportAnOBJAndExportItInEveryType)
         SCOPED_TRACE(e.file);
         const std::string path = folder + "/" + e.file;
         const std::string shot = std::string("object-files-3-export-") + e.file;
-        EXPECT_TRUE(ChooseFile("e", "Export", e.move, e.file, shot.c_str(),
-                               [&] { return std::filesystem::exists(path); }));
+        EXPECT_TRUE(PickThroughMenu("j", "e", "Export", e.file, shot.c_str(),
+                                    [&] { return std::filesystem::exists(path); }, PickerFileType("Export", e.move)));
     }
     for (const char* file : {"binary.stl", "text.stl", "out.obj", "out.3ds"})
         EXPECT_EQ(Counts(folder + "/" + file), "1 12") << file;

@@ -13,6 +13,7 @@
 #include "app/FrameWindow.h"
 #include "edit/base/GraphicsWindow.h"
 #include "app/ProjectFiles.h"
+#include "app/ToolbarWindow.h"
 #include "edit/object/Edit3D.h"
 #include "edit/scene/EditScene.h"
 #include "edit/base/ViewPane.h"
@@ -103,6 +104,21 @@ protected:
             UserDoes(PointerInViews() + "; xdotool key alt+" + menu + "; " + WaitForPopupMenus() + "; sleep 0.2; " +
                          KeyWhilePopupMenuShows(item),
                      done, 8000);
+        return done();
+    }
+    // A click on the button of the tool column, again while nothing came of it.
+    bool ToolUntil(int32_t command, const std::function<bool()>& done)
+    {
+        for (int attempt = 0; attempt < 3 && !done(); attempt++) {
+            ToolbarWindow* tools = theFrame->toolToolbar();
+            const ToolButton* b = tools ? tools->FindButton(command) : nullptr;
+            if (!b) return false;
+            int x = (b->left + b->right) / 2, y = tools->height - 1 - (b->bottom + b->top) / 2;
+            plat::ClientToScreen(tools->GetHwnd(), x, y);
+            Shell("xdotool mousemove " + std::to_string(x + 3) + " " + std::to_string(y + 3) + " sleep 0.1 mousemove " +
+                  std::to_string(x) + " " + std::to_string(y) + " click 1");
+            PumpFor(1500, done);
+        }
         return done();
     }
     // Opens the project written in the text (saved as the file of that name
@@ -250,22 +266,27 @@ protected:
         user.Finish();
         PumpFor(300);
     }
-    // The menu opened by its Alt letter, then the item by the keys (each
-    // again while the menu shows), then the name typed into the toolkit's
-    // picker of that title (at the end of what its field holds: the folder
-    // the picker opened in), and Return; the program runs until done()
-    // holds. A picker that shows before its field takes keys loses what is
-    // typed: the user then cancels and tries again, more slowly.
+    // The menu opened by its Alt letter, then the item: a single letter is
+    // pressed while the menu shows, other keys (arrows) are followed by
+    // Return. In the toolkit's picker of that title, the shell words of
+    // inPicker run first (a file type chosen: PickerFileType), then the name
+    // is typed at the end of what its field holds (the folder the picker
+    // opened in), and Return; the program runs until done() holds. A picker
+    // that shows before its field takes keys loses what is typed: the user
+    // then cancels and tries again, more slowly.
     bool PickThroughMenu(const std::string& menu, const std::string& itemKeys, const std::string& pickerTitle,
-                         const std::string& name, const char* screenshot, const std::function<bool()>& done)
+                         const std::string& name, const char* screenshot, const std::function<bool()>& done,
+                         const std::string& inPicker = "")
     {
         setenv("KESTRIX_TOOLKIT_CHOOSER", "1", 1);
         const std::string picker = "--onlyvisible --name '^" + pickerTitle + "$'";
+        const std::string item = itemKeys.size() == 1 ? KeyWhilePopupMenuShows(itemKeys)
+                                                      : "xdotool key " + itemKeys + "; " + KeyWhilePopupMenuShows("Return");
         for (const char* settle : {"0.5", "1.5", "3"}) {
             ScriptedUser user(300, PointerInViews() + "; xdotool key alt+" + menu + "; " + WaitForPopupMenus() +
-                                       "; sleep 0.3; xdotool key " + itemKeys + "; " + KeyWhilePopupMenuShows("Return") +
-                                       "; timeout 20 xdotool search --sync " + picker + " >/dev/null; sleep " + settle +
-                                       "; " + PointInto(picker, 40, 12) + "; xdotool key End type --delay 20 '" + name +
+                                       "; sleep 0.3; " + item + "; timeout 20 xdotool search --sync " + picker +
+                                       " >/dev/null; sleep " + settle + "; " + (inPicker.empty() ? "" : inPicker + "; ") +
+                                       PointInto(picker, 40, 12) + "; xdotool key End type --delay 20 '" + name +
                                        "'; sleep 0.3; " + ScreenshotCommand(screenshot) +
                                        "; xdotool key Return; for i in $(seq 20); do xdotool search " + picker +
                                        " >/dev/null || exit 0; sleep 0.5; done; " + PointInto(picker, 40, 12) +
@@ -277,6 +298,20 @@ protected:
         }
         unsetenv("KESTRIX_TOOLKIT_CHOOSER");
         return done();
+    }
+    // Shell words for PickThroughMenu's inPicker: in the picker of that
+    // title, the type that many places down the "Show:" list from the one it
+    // offers (up when negative; none for 0), then the pointer back over the file list so
+    // the name field has the keyboard again.
+    static std::string PickerFileType(const std::string& pickerTitle, int typeMove)
+    {
+        if (typeMove == 0) return "";
+        const std::string picker = "--onlyvisible --name '^" + pickerTitle + "$'";
+        std::string keys;
+        for (int i = 0; i < std::abs(typeMove); i++) keys += typeMove > 0 ? " Down" : " Up";
+        return PointInto(picker, 170, 21) + "; xdotool click 1; " + WaitForPopupMenus() + "; sleep 0.3; xdotool key" +
+               keys + "; " + KeyWhilePopupMenuShows("Return") + "; sleep 0.3; " + PointInto(picker, 300, 320) +
+               "; xdotool click 1; sleep 0.2";
     }
     // File > Save As through the picker into a new folder of the test's:
     // the path saved to (the project's own path once it worked).

@@ -336,6 +336,10 @@ void EditScene::Activate()
     EnterMode();
     if (theMenus.installedBar != theMenus.BarFor(EDIT_SCENE)) InstallMenuBar(theMenus.BarFor(EDIT_SCENE));
     ShowToolbar(toolbarScheme < 0 ? static_cast<int32_t>(theSettings.colorScheme) : toolbarScheme);
+    // The scene's evaluation in SetScene places its camera's views in the
+    // view set of the editor drawing now: this one's, not the one before
+    // (else the camera pane showed a stale view until the next frame).
+    theViewPanes.editingMode = EDIT_SCENE;
     SetScene(document);
     UpdateCaption();
     if (scene) {
