@@ -59,13 +59,13 @@ void FaceTriangleCorners(const Point3* p, int n, int32_t* out)
                          : (std::fabs(N[1]) >= std::fabs(N[2]) ? 1 : 2);
     const int ua = (drop + 1) % 3, va = (drop + 2) % 3;
     const double sign = N[drop] >= 0.0 ? 1.0 : -1.0;
-    std::vector<double> u(size_t(n)), v(size_t(n));
+    std::vector<double> u(static_cast<size_t>(n)), v(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) {
         const float c[3] = {p[i].x, p[i].y, p[i].z};
         u[size_t(i)] = c[ua];
         v[size_t(i)] = c[va] * sign;
     }
-    std::vector<int> ring(size_t(n));
+    std::vector<int> ring(static_cast<size_t>(n));
     for (int i = 0; i < n; i++) ring[size_t(i)] = i;
     std::vector<int32_t> made;
     made.reserve(size_t(n - 2) * 3);
