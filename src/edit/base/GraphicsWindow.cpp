@@ -101,6 +101,10 @@ void GraphicsWindow::SetEditMode(int mode, bool force)
     if (currentEditor) currentEditor->Deactivate();
     currentEditor = GetEditor(mode);
     editMode = mode;
+    // The editors that draw their own views select the project's view set
+    // now, not at their first drawing: what their activation evaluates (the
+    // scene's camera writing its stored views) must reach their set.
+    if (mode == EDIT_OBJECT || mode == EDIT_FIGURE || mode == EDIT_SCENE) theViewPanes.editingMode = mode;
     for (auto& pane : panes) pane->editor = currentEditor;
     currentEditor->Activate();
     InstallMenuBar(theMenus.BarFor(mode));

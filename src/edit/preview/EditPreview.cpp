@@ -1,5 +1,6 @@
 #include "edit/preview/EditPreview.h"
 
+#include "anim/scene/Scene.h"
 #include "app/AppState.h"
 #include "app/EditMode.h"
 #include "app/FilePaths.h"
@@ -284,9 +285,15 @@ bool EditPreview::StartRender()
         spec.depthNear = project ? project->nearClip : kProjectDepthNear;
         spec.depthFar = project ? project->farClip : kProjectDepthFar;
     }
+    // A render of the scene editor is cleared to its scene's background for
+    // this render only: the settings keep their own colour.
+    const uint32_t keptBackground = spec.background;
+    Scene* scene = sceneEditor && project ? static_cast<Scene*>(project->currentScene) : nullptr;
+    if (scene && !sequenceMode) spec.background = scene->backgroundColour;
     const int32_t keptWidth = spec.width, keptHeight = spec.height;
     auto putBack = [&] {
         if (plain) spec.SetSize(keptWidth, keptHeight);
+        if (scene && !sequenceMode) spec.background = keptBackground;
     };
     if (plain && project) spec.SetSize(project->imageSize.width, project->imageSize.height);
     if (askOutputSettings && RunFrameSpecDialog(spec) != 1) {

@@ -4,6 +4,9 @@
 // saving, the render pumps and the guards that keep the images alive.
 #include "app/ShellFixture.h"
 
+#include "anim/scene/Scene.h"
+#include "anim/skeleton/FigureDocuments.h"
+
 #include "app/MenuBars.h"
 #include "app/MouseDrag.h"
 #include "app/ProjectFiles.h"
@@ -709,6 +712,24 @@ TEST_F(PreviewEditor, TheDepthRangeIsTheProjects)
     FinishRenders();
     EXPECT_EQ(preview->output.depthNear, 2.5f);
     EXPECT_EQ(preview->output.depthFar, 500.0f);
+}
+
+// Render Image in the scene editor clears to the scene's background, for
+// that render only: the output settings keep their own colour.
+TEST_F(PreviewEditor, ASceneRendersOverItsOwnBackground)
+{
+    InstallAnimationDocuments();
+    Use(new FakeRenderer(true, 0));
+    CurrentProject->imageSize = {40, 30};
+    OutputImageSpec.background = 0x999999;
+    theFrame->SetEditMode(EDIT_SCENE, true);
+    auto* scene = static_cast<Scene*>(CurrentProject->currentScene);
+    ASSERT_NE(scene, nullptr);
+    scene->backgroundColour = 0x1E50A0;
+    graphics->currentEditor->StartRenderPreview(false, 0);
+    FinishRenders();
+    EXPECT_EQ(preview->output.background, 0x1E50A0u);
+    EXPECT_EQ(OutputImageSpec.background, 0x999999u);
 }
 
 // Pumping that takes longer than the pump interval doubles the interval, up

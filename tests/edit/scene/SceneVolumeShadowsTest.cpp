@@ -214,3 +214,34 @@ TEST_F(SceneVolumeShadows, TheRayTracerNeedsNoVolumes)
     ASSERT_TRUE(SelectRenderer("QEL Ray Tracer"));
     EXPECT_EQ(Render(), traced);
 }
+
+// Anti-aliasing changes the edges, not where the shadows fall: ray-traced and
+// volume shadows darken the same floor pixels with the output settings'
+// "Antialiased" on as with it off.
+TEST_F(SceneVolumeShadows, AntialiasedRendersKeepTheirShadows)
+{
+    for (const bool traced : {true, false}) {
+        SCOPED_TRACE(traced ? "ray traced" : "volumes");
+        light->parameters.rayTracedShadow = traced;
+        std::vector<int> images[2][2];  // [antialiased][shadow]
+        for (const bool aa : {false, true}) {
+            output.antialiased = aa;
+            for (const bool shadow : {false, true}) {
+                light->parameters.castShadow = shadow;
+                images[aa][shadow] = Render();
+                ASSERT_EQ(images[aa][shadow].size(), size_t(kShadowWidth) * kShadowHeight);
+            }
+        }
+        int plain = 0, smoothed = 0, apart = 0;
+        for (size_t i = 0; i < images[0][0].size(); i++) {
+            const bool a = images[0][1][i] + 8 < images[0][0][i];
+            const bool b = images[1][1][i] + 8 < images[1][0][i];
+            plain += a;
+            smoothed += b;
+            apart += a != b;
+        }
+        ASSERT_GT(plain, 60);
+        EXPECT_GT(smoothed, plain * 8 / 10);
+        EXPECT_LT(apart, plain / 5);
+    }
+}
