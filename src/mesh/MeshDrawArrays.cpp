@@ -2,7 +2,6 @@
 // refreshing. (Its drawing: MeshDrawArraysDraw.cpp; the selection drawn
 // apart: MeshSelectionOverlay.cpp.)
 #include "mesh/MeshDrawArrays.h"
-#include "mesh/FaceTriangles.h"
 
 #include "foundation/ProgramSwitches.h"
 #include "draw/DrawerRoles.h"
@@ -381,9 +380,8 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
         if (w.normal >= 0 && w.normal < m.normalCount) normals[v] = m.normals[w.normal];
     }
 
-    // Triangles: a fan from each face's first corner (a concave face cut
-    // into ears instead), each face's run of triangles written on its own
-    // (on several threads).
+    // Triangles: a fan from each face's first corner, each face's run of
+    // triangles written on its own (on several threads).
     MeshBlock<int32_t> faceFirstTriangle = AllocateBlock<int32_t>(faceTotal + 1);
     int triangles = 0;
     for (int f = 0; f < faceTotal; f++) {
@@ -393,24 +391,18 @@ void MeshDrawArrays::Build(const SimpleSolid& source, bool useFaceNormals)
     faceFirstTriangle[faceTotal] = triangles;
     SetTriangleCount(triangles);
     ParallelFor(faceTotal, [&](int64_t begin, int64_t end) {
-        std::vector<Point3> corners;
-        std::vector<int32_t> cut;
         for (int f = static_cast<int>(begin); f < end; f++) {
             const int first = faceFirstCorner[f];
             const int count = faceFirstCorner[f + 1] - first;
-            const int t = faceFirstTriangle[f];
-            if (count < 3) continue;
-            // A corner on a missing point is drawn at vertex 0 rather than read out of bounds.
-            auto vertexOf = [&](int k) { return std::max(cornerVertex[first + k], 0); };
-            if (count == 3) {
-                for (int k = 0; k < 3; k++) triangleIndices[t * 3 + k] = vertexOf(k);
-                continue;
+            int t = faceFirstTriangle[f];
+            for (int k = 2; k < count; k++, t++) {
+                const int32_t c0 = cornerVertex[first], c1 = cornerVertex[first + k - 1];
+                const int32_t c2 = cornerVertex[first + k];
+                // A corner on a missing point is drawn at vertex 0 rather than read out of bounds.
+                triangleIndices[t * 3] = std::max(c0, 0);
+                triangleIndices[t * 3 + 1] = std::max(c1, 0);
+                triangleIndices[t * 3 + 2] = std::max(c2, 0);
             }
-            corners.resize(size_t(count));
-            cut.resize(size_t(count - 2) * 3);
-            for (int k = 0; k < count; k++) corners[size_t(k)] = positions[vertexOf(k)];
-            FaceTriangleCorners(corners.data(), count, cut.data());
-            for (size_t k = 0; k < cut.size(); k++) triangleIndices[t * 3 + int(k)] = vertexOf(cut[k]);
         }
     }, 4096);
 

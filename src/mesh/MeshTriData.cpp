@@ -2,7 +2,6 @@
 // polygons into triangles; splitting points by texture coordinate.
 #include "mesh/MeshTriData.h"
 
-#include "mesh/FaceTriangles.h"
 #include "mesh/SimpleSolid.h"
 
 namespace {
@@ -108,10 +107,7 @@ int SimpleSolid::BuildTriData(int32_t& outTriangleCount, int32_t& outVertexCount
         outTexCoords[2 * v + 1] = uv.y;
     }
 
-    // Fan each face from its first corner (a concave face is cut into ears
-    // instead); the triangles reverse the corner order.
-    std::vector<Point3> facePoints;
-    std::vector<int32_t> cut;
+    // Fan each face from its first corner; the fan reverses the corner order.
     outIndices.clear();
     outIndices.reserve(size_t(triangleTotal) * 3);
     outTriangleMaterials.clear();
@@ -120,20 +116,11 @@ int SimpleSolid::BuildTriData(int32_t& outTriangleCount, int32_t& outVertexCount
     for (int f = 0; f < faceCount; f++) {
         const int n = faces[f].edgeCount;
         if (n < 1) continue;
-        if (n >= 3) {
-            facePoints.resize(size_t(n));
-            cut.resize(size_t(n - 2) * 3);
-            for (int i = 0; i < n; i++) {
-                const WeldVertex& w = vertices[size_t(corners[c + size_t(i)])];
-                facePoints[size_t(i)] = w.point >= 0 ? points[w.point] : Point3{};
-            }
-            FaceTriangleCorners(facePoints.data(), n, cut.data());
-            for (size_t t = 0; t < cut.size(); t += 3) {
-                outIndices.push_back(corners[c + size_t(cut[t])]);
-                outIndices.push_back(corners[c + size_t(cut[t + 2])]);
-                outIndices.push_back(corners[c + size_t(cut[t + 1])]);
-                outTriangleMaterials.push_back(faces[f].material);
-            }
+        for (int i = 1; i + 1 < n; i++) {
+            outIndices.push_back(corners[c]);
+            outIndices.push_back(corners[c + i + 1]);
+            outIndices.push_back(corners[c + i]);
+            outTriangleMaterials.push_back(faces[f].material);
         }
         c += size_t(n);
     }

@@ -5,7 +5,6 @@
 #include "support/RunTool.h"
 
 #include "draw/Material.h"
-#include "mesh/MeshDrawArrays.h"
 #include "mesh/SimpleSolid.h"
 #include "model/CubeCom.h"
 #include "model/GroupCom.h"
@@ -403,107 +402,6 @@ TEST_F(OBJTest, AssimpReadsOurFilesAndWeReadAssimps)
     int faces = 0;
     for (MeshCom* c : Meshes(back)) faces += c->RebuildIfNeeded()->faceCount;
     EXPECT_EQ(faces, 12);
-}
-
-} // namespace objtest
-
-namespace objtest {
-
-// A five-pointed star prism: its end faces are concave ten-cornered polygons
-// (tips at radius 2, notches at 0.8) at z = 0 and z = 1.
-std::string StarPrism()
-{
-    std::string text;
-    for (int layer = 0; layer < 2; layer++)
-        for (int i = 0; i < 10; i++) {
-            const double a = M_PI / 2 + i * M_PI / 5, r = i % 2 ? 0.8 : 2.0;
-            text += "v " + std::to_string(r * std::cos(a)) + " " + std::to_string(r * std::sin(a)) + " " +
-                    std::to_string(layer) + "\n";
-        }
-    text += "f 10 9 8 7 6 5 4 3 2 1\nf 11 12 13 14 15 16 17 18 19 20\n";
-    for (int i = 1; i <= 10; i++) {
-        const int j = i % 10 + 1;
-        text += "f " + std::to_string(i) + " " + std::to_string(j) + " " + std::to_string(j + 10) + " " +
-                std::to_string(i + 10) + "\n";
-    }
-    return text;
-}
-
-bool InsideStar(double x, double y)
-{
-    // Even-odd crossings of the star's outline.
-    bool inside = false;
-    for (int i = 0; i < 10; i++) {
-        const int j = (i + 1) % 10;
-        const double ai = M_PI / 2 + i * M_PI / 5, aj = M_PI / 2 + j * M_PI / 5;
-        const double ri = i % 2 ? 0.8 : 2.0, rj = j % 2 ? 0.8 : 2.0;
-        const double xi = ri * std::cos(ai), yi = ri * std::sin(ai), xj = rj * std::cos(aj), yj = rj * std::sin(aj);
-        if ((yi > y) != (yj > y) && x < (xj - xi) * (y - yi) / (yj - yi) + xi) inside = !inside;
-    }
-    return inside;
-}
-
-// The triangles of the end faces (all corners at one z) lie inside the star
-// and add up to its area: none covers a notch. Each is turned the way its
-// face is, so the faces keep facing outwards.
-void CheckEndTriangles(const std::vector<Point3>& corners, const char* what)
-{
-    SCOPED_TRACE(what);
-    const double starArea = 10 * 0.5 * 2.0 * 0.8 * std::sin(M_PI / 5);
-    double area[2] = {}, covered[2] = {};
-    int count[2] = {};
-    for (size_t t = 0; t + 2 < corners.size(); t += 3) {
-        const Point3 &a = corners[t], &b = corners[t + 1], &c = corners[t + 2];
-        if (a.z != b.z || a.z != c.z) continue;  // a side
-        const int end = a.z > 0.5f ? 1 : 0;
-        const double cross = (double(b.x) - a.x) * (double(c.y) - a.y) - (double(b.y) - a.y) * (double(c.x) - a.x);
-        EXPECT_TRUE(InsideStar((a.x + b.x + c.x) / 3.0, (a.y + b.y + c.y) / 3.0)) << "triangle " << t / 3;
-        area[end] += 0.5 * cross;
-        covered[end] += 0.5 * std::fabs(cross);
-        count[end]++;
-    }
-    EXPECT_EQ(count[0], 8);
-    EXPECT_EQ(count[1], 8);
-    // The program's faces run against the file's: which way each end turns
-    // is the file's end turned over, the bottom down and the top up.
-    EXPECT_NEAR(std::fabs(area[0]), starArea, 1e-3);
-    EXPECT_NEAR(std::fabs(area[1]), starArea, 1e-3);
-    EXPECT_LT(area[0] * area[1], 0.0) << "the two ends face opposite ways";
-    // No triangle turned over: what they cover is the star, once.
-    EXPECT_NEAR(covered[0], starArea, 1e-3);
-    EXPECT_NEAR(covered[1], starArea, 1e-3);
-}
-
-// A star prism read from OBJ: the object editor's drawn triangles and the
-// triangle lists the renderers and exporters take cover the star and leave
-// its notches open.
-TEST_F(OBJTest, ConcaveFacesAreDrawnWithoutTheirNotches)
-{
-    Object* object = Read(StarPrism());
-    ASSERT_NE(object, nullptr);
-    SimpleSolid* mesh = OnlyMesh(object);
-    ASSERT_NE(mesh, nullptr);
-    ASSERT_EQ(mesh->faceCount, 12);
-
-    MeshDrawArrays arrays;
-    arrays.Build(*mesh, true);
-    std::vector<Point3> drawn;
-    for (int t = 0; t < arrays.triangleCount; t++)
-        for (int k = 0; k < 3; k++)
-            drawn.push_back(arrays.positions[size_t(arrays.triangleIndices[size_t(t * 3 + k)])]);
-    CheckEndTriangles(drawn, "drawn");
-
-    int32_t triangles = 0, vertices = 0, materials = 0;
-    std::vector<int32_t> indices, triangleMaterials;
-    std::vector<float> positions, normals, binormals, texCoords;
-    std::vector<Material*> slots;
-    mesh->BuildTriData(triangles, vertices, materials, indices, positions, normals, binormals, texCoords,
-                       triangleMaterials, slots);
-    ASSERT_EQ(triangles, 2 * 8 + 10 * 2);
-    std::vector<Point3> listed;
-    for (int32_t i : indices)
-        listed.push_back({positions[size_t(i) * 3], positions[size_t(i) * 3 + 1], positions[size_t(i) * 3 + 2]});
-    CheckEndTriangles(listed, "triangle lists");
 }
 
 } // namespace objtest
