@@ -8,6 +8,8 @@
 #include "draw/DrawerRoles.h"
 #include "draw/gl/Draw3DOpenGL.h"
 #include "draw/gl/OpenGLRenderer.h"
+#include "draw/soft/Draw3DGDI.h"
+#include "draw/soft/ScanlineRenderer.h"
 #include "edit/object/Edit3D.h"
 #include "edit/base/ViewPane.h"
 #include "foundation/OSLayer.h"
@@ -21,6 +23,7 @@
 #include "platform/Platform.h"
 #include "render/FrameSpec.h"
 #include "render/RenderDriver.h"
+#include "render/Scanline.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -419,9 +422,43 @@ void BM_FourViewsPlainVertexBuffer(benchmark::State& state)
 }
 BENCHMARK(BM_FourViewsPlainVertexBuffer)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
-// The OpenGL renderer's frame of the torus of 10^6 faces at 1920 x 1080:
-// the off-screen target made at Install, the render through the driver and
-// the read-back of the colour and alpha images, then End.
+// The torus of 10^6 faces at 1920 x 1080 rendered through the driver by
+// `renderer` (colour and alpha images), as Render Image does.
+void RenderTorusFrames(benchmark::State& state, Renderer& renderer)
+{
+    static Material grey("grey");
+    Object object("torus");
+    auto* component = new MeshCom();
+    auto mesh = MakeTorus(1000, 1000);
+    mesh->SetMaterialCount(1, &grey);
+    component->SetMeshPointer(mesh.release());
+    object.AddComponent(component);
+    Renderer* const previous = CurrentRenderer;
+    CurrentRenderer = &renderer;
+    ViewParams view;
+    view.viewType = VIEW_FRONT;
+    view.eyepoint = {0, 0, 300};
+    view.size = 200.0f;
+    ViewOptions options;
+    options.shading = 2;
+    FrameSpec spec;
+    spec.SetSize(1920, 1080);
+    spec.wantAlpha = true;
+    RenderImages images;
+    auto frame = [&] {
+        renderer.Install(&spec);
+        LaunchRender(nullptr, nullptr, &object, &spec, &view, &options, &images, 0, false);
+        renderer.End();
+    };
+    frame();
+    for (auto _ : state) frame();
+    state.counters["faces"] = double(component->mesh->faceCount);
+    CurrentRenderer = previous;
+}
+
+// The OpenGL renderer's frame of the torus: the off-screen target made at
+// Install, the render through the driver and the read-back of the colour and
+// alpha images, then End.
 void BM_OpenGLRendererFrame(benchmark::State& state)
 {
     plat::GLContext* context = plat::CreateOffscreenGLContext(64, 64);
@@ -437,43 +474,27 @@ void BM_OpenGLRendererFrame(benchmark::State& state)
         if (!drawer.GetCapabilities().frameBufferObjects) {
             state.SkipWithError("no frame-buffer objects");
         } else {
-            static Material grey("grey");
-            Object object("torus");
-            auto* component = new MeshCom();
-            auto mesh = MakeTorus(1000, 1000);
-            mesh->SetMaterialCount(1, &grey);
-            component->SetMeshPointer(mesh.release());
-            object.AddComponent(component);
             OpenGLRenderer renderer(&drawer, 0, 0);
             renderer.maxWidth = renderer.maxHeight = 4096;
-            Renderer* const previous = CurrentRenderer;
-            CurrentRenderer = &renderer;
-            ViewParams view;
-            view.viewType = VIEW_FRONT;
-            view.eyepoint = {0, 0, 300};
-            view.size = 200.0f;
-            ViewOptions options;
-            options.shading = 2;
-            FrameSpec spec;
-            spec.SetSize(1920, 1080);
-            spec.wantAlpha = true;
-            RenderImages images;
-            auto frame = [&] {
-                renderer.Install(&spec);
-                LaunchRender(nullptr, nullptr, &object, &spec, &view, &options, &images, 0, false);
-                renderer.End();
-            };
-            frame();
-            for (auto _ : state) frame();
-            state.counters["faces"] = double(component->mesh->faceCount);
-            CurrentRenderer = previous;
+            RenderTorusFrames(state, renderer);
         }
         drawer.EndDraw(nullptr);
     }
     Draw3DOpenGL::renderingContext = nullptr;
     plat::DestroyGLContext(context);
 }
+
+// The same frame through the scanline renderer, on the calling thread: the
+// software engine's figure beside the OpenGL renderer's.
+void BM_ScanlineRendererFrame(benchmark::State& state)
+{
+    int32_t height = 1080;
+    Draw3DGDI drawer(&height);
+    ScanlineRenderer renderer("Scanline", &drawer, std::make_unique<Scanline>());
+    RenderTorusFrames(state, renderer);
+}
 BENCHMARK(BM_OpenGLRendererFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_ScanlineRendererFrame)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 } // namespace
 
