@@ -334,14 +334,21 @@ TEST_F(FigureSequences, ManyJointChannelsAreSetUpInJointOrderAfterTheElementsOwn
 {
     Controller* user = element->NewUserController("mark", CT_FLOAT);
     Controller* early = element->NewChannelController("joint.b13-X", true, nullptr, 'X');
+    // Linked behind the root's last child directly, coloured once: adding
+    // them one at a time recolours every sibling each time.
+    Bone* last = walker->root->firstChild;
+    while (last->next) last = last->NextBone();
     for (int i = 0; i < 10000; i++) {
         auto* b = new Bone(("b" + std::to_string(i)).c_str());
-        walker->RegisterBone(b);
-        walker->root->AddChild(b);
+        walker->RegisterBone(b, false);
+        b->parent = walker->root;
+        last->next = b;
+        last = b;
         if (i % 13 != 0) continue;
         b->EnableJointDOF('X');
         if (i % 26 == 0) b->EnableJointDOF('Z');
     }
+    walker->root->AssignChildColors();
 
     std::vector<Controller*> before;
     std::vector<std::string> expected;
@@ -369,14 +376,14 @@ TEST_F(FigureSequences, ManyJointChannelsAreSetUpInJointOrderAfterTheElementsOwn
     for (size_t i = 0; i < before.size() && c; i++, c = c->Next()) EXPECT_EQ(c, before[i]) << i;
     EXPECT_EQ(element->FindController("mark"), user);
     EXPECT_EQ(element->FindController("joint.b13-X"), early);
-    Controller* last = element->FindController("joint.b9997-X");
-    ASSERT_NE(last, nullptr);
-    EXPECT_EQ(last->Next(), nullptr);
-    EXPECT_TRUE(last->angleChannel);
-    EXPECT_EQ(last->bone, element->instance->FindBone("b9997"));
+    Controller* newest = element->FindController("joint.b9997-X");
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->Next(), nullptr);
+    EXPECT_TRUE(newest->angleChannel);
+    EXPECT_EQ(newest->bone, element->instance->FindBone("b9997"));
     // The scene's rows were made again once the channels were there.
-    ASSERT_NE(last->listNode, nullptr);
-    EXPECT_TRUE(RowTreeHolds(&scene->itemRow, last->listNode.get()));
+    ASSERT_NE(newest->listNode, nullptr);
+    EXPECT_TRUE(RowTreeHolds(&scene->itemRow, newest->listNode.get()));
 
     // Set up again, nothing changes.
     element->EnsureJointControllers();
