@@ -337,7 +337,7 @@ TEST_F(FigureSequences, ManyJointChannelsAreSetUpInJointOrderAfterTheElementsOwn
     // Linked behind the root's last child directly, coloured once: adding
     // them one at a time recolours every sibling each time.
     Bone* last = walker->root->firstChild;
-    while (last->next) last = last->NextBone();
+    while (last->next) last = static_cast<Bone*>(last->next);
     for (int i = 0; i < 10000; i++) {
         auto* b = new Bone(("b" + std::to_string(i)).c_str());
         walker->RegisterBone(b, false);
