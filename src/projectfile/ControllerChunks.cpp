@@ -130,27 +130,28 @@ bool ReadControllerChunk(ControllerChunk* chunk)
     return true;
 }
 
-void ApplyControllerChunk(Scene* scene, Element* element)
+void ApplyControllerChunk(Scene* scene, Element* element, ControllerIndex* index)
 {
     ControllerChunk chunk;
     if (!ReadControllerChunk(&chunk)) return;
     const char* name = chunk.name.c_str();
+    auto find = [&] { return index ? index->Find(chunk.name) : element->FindController(name); };
     if (chunk.user) {
-        Controller* made = element->NewUserController(name, chunk.type);
+        Controller* made = element->NewUserController(name, chunk.type, index);
         made->scale = 1.0f;
     }
     // Keys of another type than the channel's would be read as that type
     // (a damaged file): they are left out.
     if (chunk.track && !chunk.joint) {
-        Controller* existing = element->FindController(name);
+        Controller* existing = find();
         const int32_t type = existing ? existing->channelType : TypeOfChannel(element, chunk.name);
         if (type >= 0 && type != chunk.track->channelType) chunk.track.reset();
     }
-    if (chunk.track) element->SetChannelTrack(name, std::move(chunk.track));
-    Controller* controller = element->FindController(name);
+    if (chunk.track) element->SetChannelTrack(name, std::move(chunk.track), index);
+    Controller* controller = find();
     if (controller) controller->locked = chunk.locked;
     if (!controller && chunk.hasScript) {
-        controller = element->NewChannelController(name, chunk.joint, nullptr, 0);
+        controller = element->NewChannelController(name, chunk.joint, nullptr, 0, index);
         if (!controller) ShowMessage2("Can't find controller:", name);
     }
     if (controller) {
@@ -158,7 +159,7 @@ void ApplyControllerChunk(Scene* scene, Element* element)
         if (!SetReadExpression(controller, chunk.hasScript ? &chunk.script : nullptr, &line))
             TellExpressionError(scene, element, chunk.name, line);
     }
-    if (chunk.hasOpenValue) element->SetChannelOpenValue(name, chunk.joint, chunk.openValue);
+    if (chunk.hasOpenValue) element->SetChannelOpenValue(name, chunk.joint, chunk.openValue, index);
 }
 
 void WriteControllers(Element* element)

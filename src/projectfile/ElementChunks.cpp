@@ -47,9 +47,11 @@ void SetMode(Element* e, int32_t keyword)
 }
 
 // The entries every kind shares; false, consuming nothing, for any other
-// keyword.
-bool ReadElementEntry(Scene* scene, Element* e, int32_t keyword)
+// keyword. The controllers of an element come one after another: they share
+// one index of the element's controllers, made again after any other entry.
+bool ReadElementEntry(Scene* scene, Element* e, int32_t keyword, std::optional<ControllerIndex>* controllers)
 {
+    if (keyword != KW_CONTROLLER) controllers->reset();
     switch (keyword) {
     case KW_ORIENTATION: {
         AdvanceToken();
@@ -96,7 +98,8 @@ bool ReadElementEntry(Scene* scene, Element* e, int32_t keyword)
     }
     case KW_CONTROLLER:
         AdvanceToken();
-        ApplyControllerChunk(scene, e);
+        if (!*controllers) controllers->emplace(e->controllers);
+        ApplyControllerChunk(scene, e, &**controllers);
         return true;
     case KW_VISIBILITY: {
         AdvanceToken();
@@ -582,10 +585,11 @@ void ReadElementBody(Scene* scene, Element* e, int32_t keyword, bool instance)
         names->Name(e, name, e->GetKindName(), e->GetKindName());
     }
     PathReading path;
+    std::optional<ControllerIndex> controllers;
     ProjectReader.componentDepth++;
     ReadChunkRest([&](int32_t entry) {
         if (CurrentToken() != GPScan::IDENT_SY) return false;
-        if (ReadElementEntry(scene, e, entry)) return true;
+        if (ReadElementEntry(scene, e, entry, &controllers)) return true;
         switch (keyword) {
         case KW_CAMERA: return ReadCameraEntry(static_cast<Camera*>(e), entry);
         case KW_LIGHT: return ReadLightEntry(static_cast<Light*>(e), entry);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 
+class ControllerIndex;
 class Element;
 class Scene;
 class TrackVariable;
@@ -74,8 +75,10 @@ struct ControllerChunk {
 // closing brace.
 bool ReadControllerChunk(ControllerChunk* chunk);
 // With the keyword controller consumed: the chunk read and applied to the
-// element's channel of its name (the scene's for the messages).
-void ApplyControllerChunk(Scene* scene, Element* element);
+// element's channel of its name (the scene's for the messages). A reader of
+// the element's controllers one chunk after another passes an index of them,
+// which the chunk keeps up to date.
+void ApplyControllerChunk(Scene* scene, Element* element, ControllerIndex* index = nullptr);
 // The chunks of the element's controllers that carry something of their own.
 void WriteControllers(Element* element);
 

@@ -4,6 +4,7 @@
 // behind a channel, and inserting and deleting frames.
 #include "anim/scene/ElementKinds.h"
 #include "anim/scene/FigureElement.h"
+#include "anim/scene/JointAngle.h"
 #include "anim/scene/Scene.h"
 #include "anim/scene/Sequence.h"
 #include "anim/skeleton/Figure.h"
@@ -15,6 +16,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -312,3 +314,80 @@ TEST_F(FigureSequences, FramesInsertedOrDeletedInsideAPlacementKeepItUnlessTheyM
 }
 
 } // namespace
+
+namespace {
+
+bool RowTreeHolds(const ItemListNode* first, const ItemListNode* wanted)
+{
+    for (const ItemListNode* r = first; r; r = r->next)
+        if (r == wanted || RowTreeHolds(r->firstChild, wanted)) return true;
+    return false;
+}
+
+}  // namespace
+
+// A figure of 10,000 more bones, every 13th with a joint limit on X (every
+// 26th also on Z), set up on an element that already has channels, among
+// them one of those joints: the channels there stay, in place, and every
+// other joint gets one, appended in the figure's joint order, each once.
+TEST_F(FigureSequences, ManyJointChannelsAreSetUpInJointOrderAfterTheElementsOwn)
+{
+    Controller* user = element->NewUserController("mark", CT_FLOAT);
+    Controller* early = element->NewChannelController("joint.b13-X", true, nullptr, 'X');
+    // Linked behind the root's last child directly, coloured once: adding
+    // them one at a time recolours every sibling each time.
+    Bone* last = walker->root->firstChild;
+    while (last->next) last = static_cast<Bone*>(last->next);
+    for (int i = 0; i < 10000; i++) {
+        auto* b = new Bone(("b" + std::to_string(i)).c_str());
+        walker->RegisterBone(b, false);
+        b->parent = walker->root;
+        last->next = b;
+        last = b;
+        if (i % 13 != 0) continue;
+        b->EnableJointDOF('X');
+        if (i % 26 == 0) b->EnableJointDOF('Z');
+    }
+    walker->root->AssignChildColors();
+
+    std::vector<Controller*> before;
+    std::vector<std::string> expected;
+    std::set<std::string> taken;
+    for (Controller* c = element->controllers; c; c = c->Next()) {
+        before.push_back(c);
+        expected.push_back(c->fullName);
+        taken.insert(c->fullName);
+    }
+    ASSERT_EQ(before.size(), 6u);  // arm X and Z, hand, fore-arm, "mark", b13
+    JointAngle* tail = nullptr;
+    const JointAngleList joints(walker->root->AppendJointAngles(nullptr, &tail));
+    for (JointAngle* j = joints.get(); j; j = j->next) {
+        const std::string name = EFigure::MakeJointChannelName(j->boneName.c_str(), j->axisLetter);
+        if (taken.insert(name).second) expected.push_back(name);
+    }
+    ASSERT_EQ(expected.size(), 6u + 770u + 385u - 1u);
+
+    element->ResolveFigureReference(&project);
+
+    std::vector<std::string> names;
+    for (Controller* c = element->controllers; c; c = c->Next()) names.push_back(c->fullName);
+    EXPECT_EQ(names, expected);
+    Controller* c = element->controllers;
+    for (size_t i = 0; i < before.size() && c; i++, c = c->Next()) EXPECT_EQ(c, before[i]) << i;
+    EXPECT_EQ(element->FindController("mark"), user);
+    EXPECT_EQ(element->FindController("joint.b13-X"), early);
+    Controller* newest = element->FindController("joint.b9997-X");
+    ASSERT_NE(newest, nullptr);
+    EXPECT_EQ(newest->Next(), nullptr);
+    EXPECT_TRUE(newest->angleChannel);
+    EXPECT_EQ(newest->bone, element->instance->FindBone("b9997"));
+    // The scene's rows were made again once the channels were there.
+    ASSERT_NE(newest->listNode, nullptr);
+    EXPECT_TRUE(RowTreeHolds(&scene->itemRow, newest->listNode.get()));
+
+    // Set up again, nothing changes.
+    element->EnsureJointControllers();
+    names.clear();
+    for (Controller* d = element->controllers; d; d = d->Next()) names.push_back(d->fullName);
+    EXPECT_EQ(names, expected);
+}

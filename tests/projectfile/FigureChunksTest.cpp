@@ -475,3 +475,76 @@ TEST_F(FigureChunksTest, DamagedFiguresFailCleanly)
 }
 
 }  // namespace
+
+// A figure element of 10^4 sibling bones, every 13th with a joint limit,
+// whose file keys most of those joints (in reverse bone order, one of them
+// twice) among user channels (one given twice): each channel comes once,
+// those of the file in the file's order with the later chunk's keys, the
+// joints the file left out after them in the figure's order; and the file
+// the program writes reads to the same channels and the same bytes.
+TEST_F(FigureChunksTest, AFigureElementReadsThousandsOfJointChannelsEachOnceInOrder)
+{
+    constexpr int kBones = 10000;
+    std::string text = "figure { \"flock\"\n  bone { \"root\"\n    length { 4 }\n";
+    for (int i = 0; i < kBones; i++) {
+        text += "    bone { \"b" + std::to_string(i) + "\"\n      length { 2 }\n";
+        if (i % 13 == 0) text += "      dof { \"X\" -30 5 60 }\n";
+        text += "    }\n";
+    }
+    text += "  }\n}\nscene { \"stage\"\n  frames { 100 }\n  figureelement { \"crowd\" \"flock\"\n";
+    const auto keyed = [](const std::string& channel, int frame) {
+        return "    controller { \"" + channel + "\"\n      track {\n        floatkey { " + std::to_string(frame) +
+               " 7 -5 5 \"S\" }\n      }\n    }\n";
+    };
+    const auto user = [](const char* name) {
+        return "    controller { \"" + std::string(name) +
+               "\"\n      user { }\n      type { \"float\" }\n      openvalue { 3 }\n    }\n";
+    };
+    std::vector<std::string> expected;
+    text += user("first");
+    expected.push_back("first");
+    text += user("mark");
+    for (int i = kBones - 1; i >= 0; i--) {
+        if (i % 13 != 0 || i % 39 == 0) continue;  // every third joint is left to the element
+        const std::string channel = "joint.b" + std::to_string(i) + "-X";
+        text += keyed(channel, i % 50);
+        expected.push_back(channel);
+    }
+    text += keyed("joint.b13-X", 99);  // again: its place stays, these keys win
+    text += user("mark");              // again: the channel is made anew, last
+    expected.push_back("mark");
+    for (int i = 0; i < kBones; i += 39) expected.push_back("joint.b" + std::to_string(i) + "-X");
+    text += "  }\n}\n";
+
+    const auto names = [](Element* e) {
+        std::vector<std::string> out;
+        for (Controller* c = e->controllers; c; c = c->Next()) out.push_back(c->fullName);
+        return out;
+    };
+    const auto crowdOf = [](Project* p) {
+        auto* scene = p ? static_cast<Scene*>(p->scenes.first) : nullptr;
+        return scene ? dynamic_cast<EFigure*>(scene->FindElement("crowd")) : nullptr;
+    };
+    Project* made = ReadText(text);
+    ASSERT_NE(made, nullptr);
+    EFigure* crowd = crowdOf(made);
+    ASSERT_NE(crowd, nullptr);
+    EXPECT_EQ(names(crowd), expected);
+    Controller* twice = crowd->FindController("joint.b13-X");
+    ASSERT_NE(twice, nullptr);
+    ASSERT_NE(twice->track->curve, nullptr);
+    ASSERT_EQ(twice->track->curve->knotCount, 1);
+    EXPECT_EQ(twice->track->curve->GetKnotFrame(0), 99);
+    EXPECT_EQ(twice->bone, crowd->instance->FindBone("b13"));
+    ASSERT_TRUE(WriteProjectFile(made, Path("joints.vqm").c_str(), true));
+    CloseProject(made);
+    const std::string written = ReadWhole(Path("joints.vqm"));
+
+    Project* read = ReadProjectFile(Path("joints.vqm").c_str(), nullptr, READ_EVERYTHING);
+    ASSERT_NE(read, nullptr);
+    ASSERT_NE(crowdOf(read), nullptr);
+    EXPECT_EQ(names(crowdOf(read)), expected);
+    ASSERT_TRUE(WriteProjectFile(read, Path("again.vqm").c_str(), true));
+    CloseProject(read);
+    EXPECT_TRUE(ReadWhole(Path("again.vqm")) == written) << "the saved file differs from the one read";
+}

@@ -256,10 +256,14 @@ public:
 
     // ---- Controllers ----
     // Replaces a controller of the same name; the new one goes to the end.
+    // Given an index of the element's controllers, the name is looked up and
+    // the end found there, and the index keeps up with the change.
     Controller* CreateController(const char* name, int32_t type, ChannelApply apply, ChannelGet get,
-                                 ChannelSet set, bool isJoint, Bone* bone, int32_t axis);
-    Controller* NewChannelController(const char* name, bool isJoint, Bone* bone, int32_t axis);
-    Controller* NewUserController(const char* name, int32_t type);
+                                 ChannelSet set, bool isJoint, Bone* bone, int32_t axis,
+                                 ControllerIndex* index = nullptr);
+    Controller* NewChannelController(const char* name, bool isJoint, Bone* bone, int32_t axis,
+                                     ControllerIndex* index = nullptr);
+    Controller* NewUserController(const char* name, int32_t type, ControllerIndex* index = nullptr);
     Controller* NewMorphController(const char* targetName, int32_t elementKind);
     Controller* FindController(const char* name) { return ::FindController(controllers, name); }
     bool DeleteController(const char* name);
@@ -271,9 +275,10 @@ public:
     void SetControllerBezier(const char* name, std::unique_ptr<Bezier> curve, int32_t type);
     void SetControllerBezierQ(const char* name, std::unique_ptr<BezierQ> curve);
     void SetControllerBezierB(const char* name, std::unique_ptr<BezierB> curve);
-    // The project reader's entry points.
-    void SetChannelTrack(const char* name, std::unique_ptr<TrackVariable> track);
-    void SetChannelOpenValue(const char* name, bool isJoint, float value);
+    // The project reader's entry points; the reader of many channels passes
+    // an index of the element's controllers, which they keep up to date.
+    void SetChannelTrack(const char* name, std::unique_ptr<TrackVariable> track, ControllerIndex* index = nullptr);
+    void SetChannelOpenValue(const char* name, bool isJoint, float value, ControllerIndex* index = nullptr);
     // Position, orientation, scale, layer and folder of the other; the
     // "scale" keys follow the scale.
     void CopyPlacementFrom(Element* other);

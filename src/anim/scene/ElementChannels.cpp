@@ -136,12 +136,22 @@ bool Element::GetChannelDefault(const char* name, ChannelValue* out, int32_t typ
 }
 
 Controller* Element::CreateController(const char* name, int32_t type, ChannelApply apply, ChannelGet get,
-                                      ChannelSet set, bool isJoint, Bone* bone, int32_t axis)
+                                      ChannelSet set, bool isJoint, Bone* bone, int32_t axis,
+                                      ControllerIndex* index)
 {
-    if (Controller* old = FindController(name)) RemoveController(old);
+    if (Controller* old = index ? index->Find(name ? name : "") : FindController(name)) {
+        RemoveController(old);
+        if (index) index->Rebuild(controllers);
+    }
     Controller* c = isJoint ? new Controller(name, this, type, apply, get, set, bone, axis)
                             : new Controller(name, this, type, apply, get, set);
-    AppendToItemChain(controllers, c);
+    if (Controller* last = index ? index->Last() : nullptr) {
+        c->next = nullptr;
+        last->next = c;
+    } else {
+        AppendToItemChain(controllers, c);
+    }
+    if (index) index->ListAppended(c);
     controllersChanged = true;
     if (scene) {
         c->frameCount = SceneFrameCount();
@@ -152,7 +162,8 @@ Controller* Element::CreateController(const char* name, int32_t type, ChannelApp
     return c;
 }
 
-Controller* Element::NewChannelController(const char* name, bool isJoint, Bone* bone, int32_t axis)
+Controller* Element::NewChannelController(const char* name, bool isJoint, Bone* bone, int32_t axis,
+                                          ControllerIndex* index)
 {
     int32_t type = 0, ignored = 0;
     ChannelApply apply = nullptr;
@@ -161,15 +172,15 @@ Controller* Element::NewChannelController(const char* name, bool isJoint, Bone* 
     if (!GetChannelApplier(name, &type, &apply) || !GetChannelGetter(name, &ignored, &get) ||
         !GetChannelSetter(name, &ignored, &set))
         return nullptr;
-    Controller* c = CreateController(name, type, apply, get, set, isJoint, bone, axis);
+    Controller* c = CreateController(name, type, apply, get, set, isJoint, bone, axis, index);
     c->scale = GetChannelScale(name);
     return c;
 }
 
-Controller* Element::NewUserController(const char* name, int32_t type)
+Controller* Element::NewUserController(const char* name, int32_t type, ControllerIndex* index)
 {
     Controller* c = CreateController(name, type, ApplyElementUserNA, GetElementUserNA, SetElementUserNA, false,
-                                     nullptr, 0);
+                                     nullptr, 0, index);
     c->scale = 1.0f;
     c->valueOnly = true;
     return c;
@@ -272,29 +283,30 @@ void Element::SetControllerBezierB(const char* name, std::unique_ptr<BezierB> cu
                        [](Controller* c, std::unique_ptr<BezierB> k) { c->SetBezierB(std::move(k)); });
 }
 
-void Element::SetChannelTrack(const char* name, std::unique_ptr<TrackVariable> track)
+void Element::SetChannelTrack(const char* name, std::unique_ptr<TrackVariable> track, ControllerIndex* index)
 {
     if (track) track->SetLength(std::max(SceneFrameCount(), 1));
-    Controller* c = FindController(name);
+    Controller* c = index ? index->Find(name ? name : "") : FindController(name);
     if (!c) {
         if (!track) return;
         const bool joint = track->kind == CK_JOINT_ANGLE;
-        c = NewChannelController(name, joint, nullptr, joint ? '?' : 0);
+        c = NewChannelController(name, joint, nullptr, joint ? '?' : 0, index);
         if (!c) {
             ShowMessage2("Can't find controller:", name);
             return;
         }
     } else if (!track) {
         RemoveController(c);
+        if (index) index->Rebuild(controllers);
         return;
     }
     c->ReplaceTrack(std::move(track));
 }
 
-void Element::SetChannelOpenValue(const char* name, bool isJoint, float value)
+void Element::SetChannelOpenValue(const char* name, bool isJoint, float value, ControllerIndex* index)
 {
-    Controller* c = FindController(name);
-    if (!c) c = NewChannelController(name, isJoint, nullptr, isJoint ? '?' : 0);
+    Controller* c = index ? index->Find(name ? name : "") : FindController(name);
+    if (!c) c = NewChannelController(name, isJoint, nullptr, isJoint ? '?' : 0, index);
     if (!c) {
         ShowMessage2("Can't find controller:", name);
         return;

@@ -592,10 +592,12 @@ int32_t EFigure::IndexMorphTargets()
 
 void EFigure::EnsureMorphControllers()
 {
+    ControllerIndex index(controllers);
     for (MorphTarget* t = morphTargets.FirstTarget(); t; t = t->NextTarget()) {
         const std::string channel = kMorphPrefix + std::string(t->GetName());
-        if (!FindController(channel.c_str()))
-            CreateController(channel.c_str(), CT_FLOAT, ApplyFigureMorph, GetNothing, SetNothing, false, nullptr, 0);
+        if (!index.Find(channel))
+            CreateController(channel.c_str(), CT_FLOAT, ApplyFigureMorph, GetNothing, SetNothing, false, nullptr, 0,
+                             &index);
     }
 }
 

@@ -30,14 +30,19 @@ void EFigure::EnsureJointControllers()
     if (!instance || !instance->root) return;
     JointAngle* tail = nullptr;
     const JointAngleList list(instance->root->AppendJointAngles(nullptr, &tail));
+    // A figure of many bones has as many channels: they are looked up and
+    // appended through one index, and the scene's rows made again once.
+    ControllerIndex index(controllers);
+    Scene::RowUpdateHold rowsOnce(scene);
     for (JointAngle* j = list.get(); j; j = j->next) {
         const std::string name = MakeJointChannelName(j->boneName.c_str(), j->axisLetter);
-        Controller* c = FindController(name.c_str());
-        if (!c) c = NewChannelController(name.c_str(), true, j->bone, j->axisLetter);
+        Controller* c = index.Find(name);
+        if (!c) c = NewChannelController(name.c_str(), true, j->bone, j->axisLetter, &index);
         if (!c) continue;
         c->angleChannel = true;
         if (c->track->pointCurve) c->track->pointCurve->angle = true;
     }
+    rowsOnce.Release();
 }
 
 void EFigure::BindJointControllers()

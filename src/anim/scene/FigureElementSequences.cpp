@@ -83,10 +83,11 @@ SequenceReference* EFigure::AddSequenceReference(Sequence* sequence, int32_t sta
 void EFigure::ApplySequenceReference(SequenceReference* reference, bool refresh)
 {
     if (!reference || !reference->sequence) return;
+    ControllerIndex index(controllers);
     for (JointAngle* j = reference->sequence->jointAngles; j; j = j->next) {
         const std::string name = MakeJointChannelName(j->boneName.c_str(), j->axisLetter);
-        Controller* c = FindController(name.c_str());
-        if (!c) c = NewChannelController(name.c_str(), true, j->bone, j->axisLetter);
+        Controller* c = index.Find(name);
+        if (!c) c = NewChannelController(name.c_str(), true, j->bone, j->axisLetter, &index);
         if (!c) continue;
         c->angleChannel = true;
         if (c->track->pointCurve) c->track->pointCurve->angle = true;
@@ -173,9 +174,10 @@ bool EFigure::RemoveSequenceReference(SequenceReference* reference, bool deleteK
     std::unique_ptr<SequenceReference> owned = std::move(*at);
     sequenceReferences.erase(at);
     if (!owned->sequence) return true;
+    const ControllerIndex index(controllers);
     for (JointAngle* j = owned->sequence->jointAngles; j; j = j->next) {
         if (!HasKeys(j)) continue;
-        Controller* c = FindController(MakeJointChannelName(j->boneName.c_str(), j->axisLetter).c_str());
+        Controller* c = index.Find(MakeJointChannelName(j->boneName.c_str(), j->axisLetter));
         if (!c) continue;
         if (deleteKeys && c->track->curve) {
             c->track->curve->DeleteKeysInRange(owned->start, owned->end);
@@ -229,9 +231,10 @@ int32_t EFigure::RemoveSequenceReferencesInRange(int32_t first, int32_t last, bo
 bool EFigure::WritesKeysInto(const SequenceReference& r, bool allChannels)
 {
     if (!r.sequence) return false;
+    const ControllerIndex index(controllers);
     for (JointAngle* j = r.sequence->jointAngles; j; j = j->next) {
         if (!HasKeys(j)) continue;
-        Controller* c = FindController(MakeJointChannelName(j->boneName.c_str(), j->axisLetter).c_str());
+        Controller* c = index.Find(MakeJointChannelName(j->boneName.c_str(), j->axisLetter));
         if (c && (allChannels || c->selected)) return true;
     }
     return false;

@@ -746,6 +746,28 @@ Controller* FindController(Controller* list, const char* fullName)
     return nullptr;
 }
 
+void ControllerIndex::Rebuild(Controller* list)
+{
+    byName.clear();
+    last = nullptr;
+    for (Controller* c = list; c; c = c->Next()) {
+        byName.emplace(c->fullName, c);  // the first of a name stays
+        last = c;
+    }
+}
+
+Controller* ControllerIndex::Find(const std::string& fullName) const
+{
+    const auto at = byName.find(fullName);
+    return at == byName.end() ? nullptr : at->second;
+}
+
+void ControllerIndex::ListAppended(Controller* c)
+{
+    byName.emplace(c->fullName, c);
+    last = c;
+}
+
 void ApplyControllers(Controller* list, int32_t frame)
 {
     for (Controller* c = list; c; c = c->Next()) {

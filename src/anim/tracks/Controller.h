@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class Bone;
@@ -224,6 +225,26 @@ std::string ExpressionIdentifier(const std::string& name);
 
 // The first controller of the list whose full name is the text, or null.
 Controller* FindController(Controller* list, const char* fullName);
+
+// A controller list by full name, for work that looks up or appends many
+// channels at once: each lookup finds what FindController would, without
+// walking the list, and appending needs no walk to the list's end either.
+// It stays true while the list changes only through ListAppended; a list
+// changed otherwise is read again with Rebuild.
+class ControllerIndex {
+public:
+    explicit ControllerIndex(Controller* list) { Rebuild(list); }
+    void Rebuild(Controller* list);
+    Controller* Find(const std::string& fullName) const;
+    // The list's last controller, null for an empty list.
+    Controller* Last() const { return last; }
+    // The controller was linked after Last().
+    void ListAppended(Controller* c);
+
+private:
+    std::unordered_map<std::string, Controller*> byName;
+    Controller* last = nullptr;
+};
 // Every controller gives its element its value at the frame.
 void ApplyControllers(Controller* list, int32_t frame);
 int32_t SelectControllers(Controller* list);

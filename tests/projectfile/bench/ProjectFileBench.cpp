@@ -217,7 +217,7 @@ bool WriteProjectOfText(const std::string& text, const std::string& path)
     return written;
 }
 
-enum StructureCase { KEYS_ONE_CHANNEL, KEYS_SPREAD, BONES_SIBLINGS, BONES_BALANCED };
+enum StructureCase { KEYS_ONE_CHANNEL, KEYS_SPREAD, BONES_SIBLINGS, BONES_BALANCED, BONES_SIBLINGS_LIMITED };
 
 std::string StructureText(int which, int count)
 {
@@ -225,6 +225,7 @@ std::string StructureText(int which, int count)
     case KEYS_ONE_CHANNEL: return KeysProjectText(count, 1);
     case KEYS_SPREAD: return KeysProjectText(count, 1000);
     case BONES_SIBLINGS: return BonesProjectText(count, false);
+    case BONES_SIBLINGS_LIMITED: return BonesProjectText(count, false, 13);
     default: return BonesProjectText(count, true);
     }
 }
@@ -263,6 +264,7 @@ BENCHMARK(BM_PlainReadStructure<KEYS_ONE_CHANNEL>)->Name("BM_PlainReadKeysOneCha
 BENCHMARK(BM_ReadStructure<BONES_SIBLINGS>)->Name("BM_ReadSiblingBones")->Apply(StructureCases);
 BENCHMARK(BM_ReadStructure<BONES_BALANCED>)->Name("BM_ReadBalancedBones")->Apply(StructureCases);
 BENCHMARK(BM_PlainReadStructure<BONES_SIBLINGS>)->Name("BM_PlainReadSiblingBones")->Apply(StructureCases);
+BENCHMARK(BM_ReadStructure<BONES_SIBLINGS_LIMITED>)->Name("BM_ReadSiblingBonesLimitedEvery13th")->Apply(StructureCases);
 
 }  // namespace
 

@@ -39,15 +39,19 @@ inline void AppendBalancedBone(std::string& text, int index, int bones, int dept
 }
 
 // A figure of `bones` bones under its root, all siblings or in a balanced
-// tree, and a scene holding one element of it.
-inline std::string BonesProjectText(int bones, bool balanced)
+// tree, and a scene holding one element of it. With limitEvery, every such
+// sibling bone has a joint limit on X, and so a joint channel on the element.
+inline std::string BonesProjectText(int bones, bool balanced, int limitEvery = 0)
 {
     std::string text = "figure { \"flock\"\n  bone { \"root\"\n    length { 4 }\n";
     if (balanced) {
         if (bones > 0) AppendBalancedBone(text, 0, bones, 2);
     } else {
-        for (int i = 0; i < bones; i++)
-            text += "    bone { \"bone" + std::to_string(i) + "\"\n      length { 2 }\n    }\n";
+        for (int i = 0; i < bones; i++) {
+            text += "    bone { \"bone" + std::to_string(i) + "\"\n      length { 2 }\n";
+            if (limitEvery > 0 && i % limitEvery == 0) text += "      dof { \"X\" -30 5 60 }\n";
+            text += "    }\n";
+        }
     }
     text += "  }\n}\n";
     text += "scene { \"stage\"\n  frames { 10 }\n  figureelement { \"crowd\" \"flock\"\n    loc { (0 0 0) }\n  }\n}\n";
