@@ -39,17 +39,20 @@ void ItemListNode::AppendChild(ItemListNode* row)
 
 void ItemListNode::SetTreeLines(ItemListNode* first, bool allLast, uint32_t mask, int32_t depth)
 {
-    for (ItemListNode* row = first; row; row = row->next) {
-        row->hasNext = row->next != nullptr;
-        if (row->next) row->next->lineFromAbove = true;
-        const bool childFlag = row->hasNext ? false : allLast;
-        row->depth = depth;
-        if (depth > 0) row->lineFromAbove = true;
-        const uint32_t bit = depth < 32 ? (row->hasNext ? 1u : 0u) << depth : 0u;
-        SetTreeLines(row->firstChild, childFlag, mask | bit, depth + 1);
-        row->ancestorMask = mask;
-        row->lastRow = allLast && !row->hasNext && (!row->firstChild || !row->expanded);
-    }
+    for (ItemListNode* row = first; row; row = row->next) SetRowLines(row, allLast, mask, depth);
+}
+
+void ItemListNode::SetRowLines(ItemListNode* row, bool allLast, uint32_t mask, int32_t depth)
+{
+    row->hasNext = row->next != nullptr;
+    if (row->next) row->next->lineFromAbove = true;
+    const bool childFlag = row->hasNext ? false : allLast;
+    row->depth = depth;
+    if (depth > 0) row->lineFromAbove = true;
+    const uint32_t bit = depth < 32 ? (row->hasNext ? 1u : 0u) << depth : 0u;
+    SetTreeLines(row->firstChild, childFlag, mask | bit, depth + 1);
+    row->ancestorMask = mask;
+    row->lastRow = allLast && !row->hasNext && (!row->firstChild || !row->expanded);
 }
 
 int32_t ItemListNode::AssignRows(ItemListNode* first, int32_t left, int32_t right, int32_t top)

@@ -44,6 +44,9 @@ public:
 
     // The connector fields of a whole tree; called with (root, true, 0, 0).
     static void SetTreeLines(ItemListNode* first, bool allLast, uint32_t mask, int32_t depth);
+    // The one row's lines (not the rows after it), its children lined again
+    // under it: what SetTreeLines gives each row of a list.
+    static void SetRowLines(ItemListNode* row, bool allLast, uint32_t mask, int32_t depth);
     // Rectangles (left, top - height, right, top) for the rows of expanded
     // branches, downward from top; collapsed branches are hidden. The top left
     // below the last row laid out.

@@ -31,21 +31,6 @@ protected:
         unsetenv("KESTRIX_TOOLKIT_CHOOSER");
         FltkShellTest::TearDown();
     }
-    // assimp's counts line of a file: "meshes vertices faces".
-    static std::string Counts(const std::string& path)
-    {
-        std::string out;
-        std::istringstream in(RunTool("assimp info '" + path + "'", true));
-        std::string line;
-        while (std::getline(in, line))
-            for (const char* key : {"Meshes:", "Faces:"}) {
-                const std::string value = line.substr(line.find_last_of(' ') + 1);
-                if (line.rfind(key, 0) == 0 && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
-                    out += (out.empty() ? "" : " ") + value;
-            }
-        return out;
-    }
-
     std::string folder;
 };
 
@@ -92,7 +77,7 @@ TEST_F(FltkObjectFiles, ImportAnOBJAndExportItInEveryType)
                                     [&] { return std::filesystem::exists(path); }, PickerFileType("Export", e.move)));
     }
     for (const char* file : {"binary.stl", "text.stl", "out.obj", "out.3ds"})
-        EXPECT_EQ(Counts(folder + "/" + file), "1 12") << file;
+        EXPECT_EQ(AssimpMeshAndFaceCounts(folder + "/" + file), "1 12") << file;
     std::filesystem::copy_file(KX_TEST_DATA_DIR "/formats/KestrixExport.h", folder + "/KestrixExport.h");
     EXPECT_EQ(RunTool("cd '" + folder + "' && gcc -std=c11 -Wall -Werror -c out.c && echo compiled", true),
               "compiled\n");

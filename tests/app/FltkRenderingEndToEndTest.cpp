@@ -121,21 +121,6 @@ std::string FileBytes(const std::string& path)
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// assimp's counts of a model file: "meshes faces".
-std::string AssimpCounts(const std::string& path)
-{
-    std::string out;
-    std::istringstream in(RunTool("assimp info '" + path + "'", true));
-    std::string line;
-    while (std::getline(in, line))
-        for (const char* key : {"Meshes:", "Faces:"}) {
-            const std::string value = line.substr(line.find_last_of(' ') + 1);
-            if (line.rfind(key, 0) == 0 && !value.empty() && value.find_first_not_of("0123456789") == std::string::npos)
-                out += (out.empty() ? "" : " ") + value;
-        }
-    return out;
-}
-
 // ffprobe's answer, its last newline dropped.
 std::string Probe(const std::string& arguments)
 {
@@ -551,10 +536,11 @@ TEST_F(FltkRenderingEndToEnd, TheStageWithASoundRendersMoviesAndStopsOnEsc)
 
     // Render > Render Movie: 160 by 120, image and alpha, depth, all frames,
     // an AVI of that name; then each movie file's "Video Compression".
-    auto renderMovie = [&](const std::string& movie, bool alphaAndDepth, int compressor, const std::string& shot) {
+    auto renderMovie = [&](const std::string& movie, bool alphaAndDepth, int compressor, const std::string& shot,
+                           int width = kWidth, int height = kHeight) {
         const char* caption = "Movie Parameters";
-        std::string script = TypeIn(caption, "EditMovieSpec", 1000, std::to_string(kWidth)) + " && " +
-                             TypeIn(caption, "EditMovieSpec", 1001, std::to_string(kHeight)) + " && " +
+        std::string script = TypeIn(caption, "EditMovieSpec", 1000, std::to_string(width)) + " && " +
+                             TypeIn(caption, "EditMovieSpec", 1001, std::to_string(height)) + " && " +
                              ClickIn(caption, "EditMovieSpec", 1062) + " && " + ClickIn(caption, "EditMovieSpec", 1070) +
                              " && " + ClickIn(caption, "EditMovieSpec", alphaAndDepth ? 1069 : 1067) + " && ";
         if (MovieImageSpec.wantDepth != alphaAndDepth) script += ClickIn(caption, "EditMovieSpec", 1033) + " && ";
@@ -593,10 +579,11 @@ TEST_F(FltkRenderingEndToEnd, TheStageWithASoundRendersMoviesAndStopsOnEsc)
     EXPECT_EQ(VideoOf(jpeg), "mjpeg,160,120,30/1,30");
 
     // Esc stops a render: the frames so far make a movie ffprobe reads. (The
-    // ray tracer's frames take long enough for a person to press it.)
+    // ray tracer's frames, larger here, take long enough for a person to
+    // press it on a fast machine too.)
     ASSERT_TRUE(ChooseRenderer("QEL Ray Tracer"));
     const std::string stopped = folder + "/stopped.avi";
-    ASSERT_TRUE(Does(renderMovie(stopped, false, 1067, "rendering-e4-to-stop"),
+    ASSERT_TRUE(Does(renderMovie(stopped, false, 1067, "rendering-e4-to-stop", 640, 480),
                      [&] { return editor->movie.rendering && editor->movie.currentFrame >= 2; }, 60000));
     // A click in the picture first: with no window manager, the closed
     // dialogs left the keyboard to no window.
@@ -608,7 +595,7 @@ TEST_F(FltkRenderingEndToEnd, TheStageWithASoundRendersMoviesAndStopsOnEsc)
     Screenshot("rendering-e5-stopped");
     const std::string frames = VideoOf(stopped);
     const int count = std::atoi(frames.substr(frames.find_last_of(',') + 1).c_str());
-    EXPECT_EQ(frames.rfind("rawvideo,160,120,30/1,", 0), 0u) << frames;
+    EXPECT_EQ(frames.rfind("rawvideo,640,480,30/1,", 0), 0u) << frames;
     EXPECT_GE(count, 2) << frames;
     EXPECT_LT(count, 30) << frames;
 }
@@ -641,7 +628,7 @@ TEST_F(FltkRenderingEndToEnd, AnObjectExportedInEveryTypeAndTheStageAsModelAndVe
                                     [&] { return std::filesystem::exists(path); }, PickerFileType("Export", e.move)));
     }
     for (const char* file : {"binary.stl", "text.stl", "out.obj", "out.3ds"})
-        EXPECT_EQ(AssimpCounts(folder + "/" + file), "1 12") << file;
+        EXPECT_EQ(AssimpMeshAndFaceCounts(folder + "/" + file), "1 12") << file;
     const std::string vtx = FileBytes(folder + "/out.vtx");
     EXPECT_NE(vtx.find("\n.Vertex\n"), std::string::npos);
     EXPECT_NE(vtx.find("\n.Index\n"), std::string::npos);
@@ -662,7 +649,7 @@ TEST_F(FltkRenderingEndToEnd, AnObjectExportedInEveryTypeAndTheStageAsModelAndVe
             << file;
     }
     // A floor and a crate of 12 triangles each, a ball of 24 by 12.
-    const std::string counts = AssimpCounts(folder + "/stage.3ds");
+    const std::string counts = AssimpMeshAndFaceCounts(folder + "/stage.3ds");
     EXPECT_EQ(counts.substr(0, counts.find(' ')), "3") << counts;
     const std::string scene = FileBytes(folder + "/stage.vtx");
     int sections = 0;

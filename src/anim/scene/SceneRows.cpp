@@ -27,21 +27,6 @@ void RebuildKeyFlagsInChain(Track* first)
     }
 }
 
-// ItemListNode::SetTreeLines for the one row (not the rows after it), its
-// children lined again under it: what the whole tree's lining gives the row
-// when allLast, mask and depth are those of its list.
-void LineOneRow(ItemListNode* row, bool allLast, uint32_t mask, int32_t depth)
-{
-    row->hasNext = row->next != nullptr;
-    if (row->next) row->next->lineFromAbove = true;
-    const bool childFlag = row->hasNext ? false : allLast;
-    row->depth = depth;
-    if (depth > 0) row->lineFromAbove = true;
-    const uint32_t bit = depth < 32 ? (row->hasNext ? 1u : 0u) << depth : 0u;
-    ItemListNode::SetTreeLines(row->firstChild, childFlag, mask | bit, depth + 1);
-    row->ancestorMask = mask;
-    row->lastRow = allLast && !row->hasNext && (!row->firstChild || !row->expanded);
-}
 
 // Where an element's item row stands in the lined tree: the allLast flag of
 // the list it is in (no row above it on the way from the top has a row after
@@ -221,8 +206,8 @@ bool Scene::AddElementRows(Element* element, Element* previous)
     row->ResetLinks();
     parentRow->AppendChild(row);
     const uint32_t mask = ChildMask(parentRow);
-    if (before) LineOneRow(before, place.allLastOfList, mask, parentRow->depth + 1);
-    LineOneRow(row, place.allLastOfList, mask, parentRow->depth + 1);
+    if (before) ItemListNode::SetRowLines(before, place.allLastOfList, mask, parentRow->depth + 1);
+    ItemListNode::SetRowLines(row, place.allLastOfList, mask, parentRow->depth + 1);
     if (!before) {
         // The parent's first child: its own last-row flag may change.
         RowPlace parentPlace;
@@ -295,8 +280,8 @@ bool Scene::AddControllerRows(Element* element, Controller* controller)
     const bool hadChildren = elementRow->hasChildren;
     elementRow->hasChildren = true;
     const uint32_t mask = ChildMask(elementRow);
-    if (before) LineOneRow(before, place.allLastOfChildren, mask, elementRow->depth + 1);
-    LineOneRow(row, place.allLastOfChildren, mask, elementRow->depth + 1);
+    if (before) ItemListNode::SetRowLines(before, place.allLastOfChildren, mask, elementRow->depth + 1);
+    ItemListNode::SetRowLines(row, place.allLastOfChildren, mask, elementRow->depth + 1);
     if (!hadChildren || !before)
         elementRow->lastRow = place.allLastOfList && !elementRow->hasNext &&
                               (!elementRow->firstChild || !elementRow->expanded);
